@@ -1,0 +1,20 @@
+# Build options shared by every target: warnings, sanitizers, fuzzing.
+option(YX_WERROR "Treat warnings as errors" OFF)
+option(YX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(YX_FUZZ "Build the libFuzzer targets (Clang only)" OFF)
+option(YX_BUILD_TESTS "Build the tests" ON)
+option(YX_BUILD_BENCH "Build the benchmarks" ON)
+
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(YX_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(YX_SANITIZE OR YX_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+if(YX_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "YX_FUZZ needs Clang (libFuzzer)")
+endif()
