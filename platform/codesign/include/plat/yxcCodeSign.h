@@ -1,0 +1,73 @@
+// Code signatures: stands in for the platform's static-code and requirement services.
+//
+// A signed file is its original bytes, then a signature block, then a fixed-size trailer
+// (magic text and the block's length), as Linux kernel module signatures are laid out; the
+// dynamic loader and execve ignore the appended bytes. The block is DER CMS SignedData with
+// the signer's chain; its signed content is a small code directory: signing identifier,
+// SHA-256 of the original bytes, and the designated requirement text.
+//
+// Every failure is a status, never an exception; every status but Ok fails closed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace yx {
+namespace plat {
+
+enum class yxeSignStatus : int {
+    Ok = 0,
+    NoFile,            // missing, unreadable or not a regular file
+    NoSignature,       // no trailer, or a trailer that does not describe a block inside the file
+    Malformed,         // the block or its code directory does not decode
+    BadSignature,      // the CMS signature does not verify
+    UntrustedChain,    // the chain does not end in the build's trust anchor
+    HashMismatch,      // the original bytes differ from what the code directory records
+    BadRequirement,    // the requirement text does not parse
+    RequirementFailed, // a valid signature that does not meet the requirement
+    ProcessGone,       // the checked process ended or was replaced while it was checked
+};
+
+// Keys of the signing information dictionary.
+inline constexpr const char* yxSIGN_INFO_REQUIREMENTS = "requirements";
+inline constexpr const char* yxSIGN_INFO_IDENTIFIER = "identifier";
+inline constexpr const char* yxSIGN_INFO_TEAMID = "teamid";
+
+using yxSigningInformation = std::map<std::string, std::string>;
+
+// One signed file, read once. Every check runs on that snapshot, and VerifiedFd() hands out
+// exactly those bytes (a sealed memory file), so what was checked is what gets loaded even
+// when the path is swapped afterwards.
+class yxcStaticCode {
+public:
+    // Reads the file at path (regular files only).
+    static yxeSignStatus CreateWithPath(const std::string& path, std::unique_ptr<yxcStaticCode>& out);
+    // Reads from an open descriptor (for example /proc/<pid>/exe); the descriptor stays the caller's.
+    static yxeSignStatus CreateWithFd(int fd, std::unique_ptr<yxcStaticCode>& out);
+
+    ~yxcStaticCode();
+    yxcStaticCode(const yxcStaticCode&) = delete;
+    yxcStaticCode& operator=(const yxcStaticCode&) = delete;
+
+    // CMS signature, chain to the anchor, SHA-256 of the original bytes, then the requirement.
+    yxeSignStatus CheckValidity(const std::string& requirement) const;
+    // "requirements", "identifier" and "teamid" of a block whose signature verifies.
+    yxeSignStatus CopySigningInformation(yxSigningInformation& info) const;
+    // Sealed, close-on-exec memory file holding the bytes that were read; owned by this object.
+    int VerifiedFd() const;
+
+private:
+    struct State;
+    explicit yxcStaticCode(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_pState;
+};
+
+// Checks a running process: its executable (through /proc/<pid>/exe) against the requirement,
+// then, through pidfd (or -1 where the kernel offers none), that the same process still lives.
+yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requirement);
+
+} // namespace plat
+} // namespace yx
