@@ -1,6 +1,8 @@
 // Core types and free functions of the library.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace yx {
@@ -20,6 +22,29 @@ inline bool yxfSafeDelete(T*& pointer)
     pointer = nullptr;
     return true;
 }
+
+// True when both ranges have the same length and bytes; two empty ranges are the same.
+bool yxfIsSameBinary(const void* first, uint64_t firstLength, const void* second, uint64_t secondLength);
+
+// A random (version 4) identifier as 36 upper-case characters, 8-4-4-4-12.
+yxString yxfGenerateUuid();
+
+// The variable's value, or an empty string for an empty name or an unset variable.
+yxString yxfGetEnv(const yxString& name);
+
+// The first non-empty of TMPDIR, TMP, TEMP, unchanged; "/tmp" when there is none.
+yxString yxfGetTempDir();
+
+// Runs the command through the shell and collects its standard output. False only when the
+// command cannot be started; its exit status is not judged.
+bool yxfExecuteCommand(const char* command, yxString& output);
+
+// Suspends the calling thread; the argument must stay at or below 4294967.
+void yxfSleep(uint32_t milliseconds);
+
+// Calendar fields of the stamp in the local zone / in UTC; the output is untouched on failure.
+bool yxfLocalTime(struct tm* out, const time_t* stamp);
+bool yxfGmTime(struct tm* out, const time_t* stamp);
 
 } // namespace cmn
 } // namespace yx

@@ -1,0 +1,62 @@
+// A handle on one open file: unbuffered reads and writes, seeking and advisory record locks.
+#pragma once
+
+#include "yxCore/yxfCore.h"
+
+#include <cstdint>
+
+namespace yx {
+namespace cmn {
+
+// Seek origins, with the values of SEEK_SET, SEEK_CUR and SEEK_END.
+enum yxeMoveValue {
+    yxMOVE_BEGIN = 0,
+    yxMOVE_CURRENT = 1,
+    yxMOVE_END = 2,
+};
+
+class yxcFileImpl;
+
+// Open option word: bits 0-1 access (0 read, 1 write, 2 read-write), 0x100 or 0x200 create,
+// 0x400 truncate; other bits are ignored. Write-only opens need the file's folder to exist.
+class yxcFile {
+public:
+    yxcFile();
+    // Opens at once; the outcome is not reported, but GetName keeps the path even on failure.
+    yxcFile(const yxString& path, uint32_t options);
+    virtual ~yxcFile();
+
+    yxcFile(const yxcFile&) = delete;
+    yxcFile& operator=(const yxcFile&) = delete;
+
+    bool Open(const yxString& path, uint32_t options);
+    void Close();
+
+    // One system call each: a short count is not completed. 0 on error or a closed file.
+    uint32_t Read(void* buffer, uint32_t count);
+    uint32_t Write(const void* buffer, uint32_t count);
+
+    // The size recorded for the file's path (not its descriptor); 0 when unknown.
+    uint64_t GetSize();
+    // The new position, -1 on failure, 0 on a closed file.
+    int64_t Seek(int64_t offset, yxeMoveValue origin);
+    int64_t SeekToBegin();
+    int64_t SeekToEnd();
+    int64_t GetPosition();
+
+    // Exclusive advisory lock on [offset, offset + length); length 0 runs to any future end.
+    // Never waits.
+    bool Lock(uint64_t offset, uint64_t length);
+    bool Unlock(uint64_t offset, uint64_t length);
+
+    int32_t GetHandle() const;
+    yxString GetName() const;
+    // fsync's result: 0 on success, -1 on failure or a closed file.
+    int32_t Flush();
+
+private:
+    yxcFileImpl* m_pImpl;
+};
+
+} // namespace cmn
+} // namespace yx
