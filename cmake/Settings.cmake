@@ -14,3 +14,27 @@ set(KEL_SETTINGS_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kelBuildSettings.h.in ${KEL_SETTINGS_DIR}/kelBuildSettings.h @ONLY)
 add_library(kelBuildSettings INTERFACE)
 target_include_directories(kelBuildSettings INTERFACE ${KEL_SETTINGS_DIR})
+
+# Product key material, as hexadecimal text. The defaults are development values: a release
+# build passes its own on the command line and never commits them.
+set(KEL_ARIA_MK "6b656c2d6465762d6172696d6b2d3030303030303030303030303030303030a1"
+    CACHE STRING "Product master key (32 bytes as 64 hexadecimal digits)")
+set(KEL_IV "6b656c2d6465762d69762d3030303031"
+    CACHE STRING "Initialisation vector of the product file cipher (16 bytes as 32 hexadecimal digits)")
+set(KEL_WBLT_ARIA_MASTERKEY "6b656c2d6465762d77626c742d6d6b2d303030303030303030303030303030b2"
+    CACHE STRING "Key of the hex-text encryption (32 bytes as 64 hexadecimal digits)")
+
+# Turns hexadecimal text into a C initialiser list in <out>; stops the configuration when the
+# text is not exactly <bytes> bytes of hexadecimal digits.
+function(kel_hex_to_initialiser name bytes out)
+  math(EXPR _digits "${bytes} * 2")
+  if(NOT "${${name}}" MATCHES "^[0-9A-Fa-f]+$")
+    message(FATAL_ERROR "${name} must be hexadecimal digits")
+  endif()
+  string(LENGTH "${${name}}" _len)
+  if(NOT _len EQUAL _digits)
+    message(FATAL_ERROR "${name} must have ${_digits} hexadecimal digits")
+  endif()
+  string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1, " _list "${${name}}")
+  set(${out} "${_list}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,47 @@
+// The product's compiled-in names, paths and key material.
+#pragma once
+
+#include "kelBuildSettings.h"
+
+#include <cstdint>
+
+namespace kel {
+namespace cmn {
+
+// Bundle identifier of the privileged helper, which is also its service name.
+inline constexpr const char kelUNINST_HELPER[] = KEL_SETTING_VENDOR_DOMAIN ".keluninsthelper";
+// The vendor's closed crypto module.
+inline constexpr const char kelZQ_CRYPTO_LIB_PATH[] = KEL_SETTING_PRODUCT_DIR "libzqcf_osx_u.dylib";
+// The uninstaller's program name as the installation-information file records it.
+inline constexpr const char kelUNINST[] = "keluninst";
+// Default location of the installation-information file.
+inline constexpr const char kelINFO_PATH[] = KEL_SETTING_PRODUCT_DIR "kelinfo.yxc";
+
+// Element and attribute names of the installation-information document.
+inline constexpr const char kelNODE_NAME_POLICY[] = "policy";
+inline constexpr const char kelNODE_NAME_VERSION[] = "version";
+inline constexpr const char kelNODE_NAME_FILES_INFO[] = "files_info";
+inline constexpr const char kelNODE_NAME_DIR_INFO[] = "directory_info";
+inline constexpr const char kelNODE_NAME_FILE_INFO[] = "file_info";
+inline constexpr const char kelATTR_NAME_NAME[] = "name";
+inline constexpr const char kelATTR_NAME_PATH[] = "path";
+inline constexpr const char kelATTR_NAME_HASH[] = "hash";
+inline constexpr const char kelATTR_NAME_SUB_HASH[] = "sub_hash";
+inline constexpr const char kelATTR_NAME_VERSION[] = "version";
+
+// Key material comes from the build's settings and is defined in one source file only, so
+// the bytes are not copied into every object that includes this header.
+inline constexpr uint32_t kelARIA_KEY_LENGTH = 32;
+extern const uint8_t ariaMK[kelARIA_KEY_LENGTH];                // product master key
+extern const uint8_t yxWBLT_ARIA_MASTERKEY[kelARIA_KEY_LENGTH]; // key of the hex-text encryption
+
+// The field of a four-field version that FileVersionUp raises; any other value raises none.
+enum keleVersionType : uint32_t {
+    kelVERSION_TYPE_MAJOR = 0,
+    kelVERSION_TYPE_MINOR = 1,
+    kelVERSION_TYPE_BUILD = 2,
+    kelVERSION_TYPE_REVISION = 3,
+};
+
+} // namespace cmn
+} // namespace kel
