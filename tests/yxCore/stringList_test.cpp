@@ -1,4 +1,5 @@
 #include "yxCore/yxcStringList.h"
+#include "yxCore/yxcStringUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <vector>
 
 using yx::cmn::yxcStringList;
+using yx::cmn::yxcStringUtil;
 using yx::cmn::yxString;
 
 namespace {
@@ -292,4 +294,41 @@ TEST(StringList, GetTextEndsEveryEntryWithTheDelimiter)
     yxcStringList copy;
     copy.SetText(list.GetText("\n"), "\n");
     EXPECT_EQ(Entries(copy), Entries(list));
+}
+
+TEST(StringListToChar, AppendsNamesAsNulTerminatedStrings)
+{
+    struct Case {
+        Strings entries;
+        yxString separator;
+        std::vector<char> expected;
+    };
+    const Case cases[] = {
+        {{"a", "b"}, "=", {'a', '\0', 'b', '\0', '\0'}},
+        {{"a=1", "b"}, "=", {'a', '\0', 'b', '\0', '\0'}},
+        {{}, "=", {'\0', '\0'}},
+        {{""}, "=", {'\0', '\0'}},
+        {{"=x", "key=v=w"}, "=", {'\0', 'k', 'e', 'y', '\0', '\0'}},
+        {{"a:1", "b=2"}, ":", {'a', '\0', 'b', '=', '2', '\0', '\0'}},
+    };
+    for (const Case& c : cases) {
+        yxcStringList list;
+        list.SetNameValueSeparator(c.separator);
+        for (const yxString& s : c.entries) {
+            list.Add(s);
+        }
+        std::vector<char> buffer;
+        yxcStringUtil::ConvertStringListToChar(list, buffer);
+        EXPECT_EQ(buffer, c.expected) << list.GetText("|");
+    }
+}
+
+TEST(StringListToChar, KeepsWhatTheBufferAlreadyHolds)
+{
+    yxcStringList list;
+    list.Add("x");
+    std::vector<char> buffer = {'p', '\0'};
+    yxcStringUtil::ConvertStringListToChar(list, buffer);
+    yxcStringUtil::ConvertStringListToChar(list, buffer);
+    EXPECT_EQ(buffer, (std::vector<char>{'p', '\0', 'x', '\0', '\0', 'x', '\0', '\0'}));
 }
