@@ -1,0 +1,64 @@
+#include "general/yxcPathUtilImpl.h"
+
+#include "yxCore/yxcPathUtil.h"
+#include "yxCore/yxcStringUtil.h"
+
+#include <cerrno>
+#include <locale>
+#include <pwd.h>
+#include <systemd/sd-login.h>
+#include <unistd.h>
+#include <vector>
+
+namespace yx {
+namespace cmn {
+
+namespace {
+
+// Largest user-database record we are willing to buffer.
+constexpr size_t kMaxRecordBuffer = 1u << 20;
+
+// The user of the active session on seat0, the seat of the local console.
+bool GetConsoleUser(uid_t& uid)
+{
+    return sd_seat_get_active("seat0", nullptr, &uid) >= 0;
+}
+
+// The home folder the user database records for the user; empty when there is none.
+yxString GetHomeFolder(uid_t uid)
+{
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    size_t size = suggested > 0 ? static_cast<size_t>(suggested) : 1024;
+    while (size <= kMaxRecordBuffer) {
+        std::vector<char> buffer(size, '\0');
+        struct passwd record {};
+        struct passwd* found = nullptr;
+        const int rc = getpwuid_r(uid, &record, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE) {
+            size *= 2;
+            continue;
+        }
+        if (rc != 0 || found == nullptr || found->pw_dir == nullptr) {
+            return yxString();
+        }
+        return yxString(found->pw_dir);
+    }
+    return yxString();
+}
+
+} // namespace
+
+yxString yxcPathUtilImpl::GetMaskPath(const yxString& token)
+{
+    if (yxcStringUtil::CompareNoCase(token, yxPATH_LOGHOME, std::locale::classic()) != 0) {
+        return yxString();
+    }
+    uid_t uid = 0;
+    if (!GetConsoleUser(uid)) {
+        return yxString();
+    }
+    return GetHomeFolder(uid);
+}
+
+} // namespace cmn
+} // namespace yx
