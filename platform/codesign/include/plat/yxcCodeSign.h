@@ -7,6 +7,19 @@
 // SHA-256 of the original bytes, and the designated requirement text.
 //
 // Every failure is a status, never an exception; every status but Ok fails closed.
+//
+// Bounds: a signed file is at most yxSIGNED_FILE_MAX bytes, a block at most yxSIGN_BLOCK_MAX,
+// a requirement text at most yxREQUIREMENT_MAX characters; anything larger is refused.
+//
+// Requirement texts (an optional "designated =>" prefix, then):
+//   expr   := term { "or" term }          term := factor { "and" factor }
+//   factor := "(" expr ")" | identifier "<text>" | anchor apple generic
+//           | certificate <slot>[field.<OID>]               (the extension exists)
+//           | certificate <slot>[subject.OU] = <word>|"<text>" (the single OU equals it)
+//   slot   := leaf | root | <N>   (0 = leaf, counted along the verified chain)
+// Comments /* ... */ count as blanks, so "/* exists */" may follow a field. "and" binds
+// tighter than "or". Anything else does not parse and every check against it fails.
+// "anchor apple generic" holds when the verified chain ends in the build's trust anchor.
 #pragma once
 
 #include <sys/types.h>
@@ -36,7 +49,13 @@ inline constexpr const char* yxSIGN_INFO_REQUIREMENTS = "requirements";
 inline constexpr const char* yxSIGN_INFO_IDENTIFIER = "identifier";
 inline constexpr const char* yxSIGN_INFO_TEAMID = "teamid";
 
+inline constexpr unsigned long long yxSIGNED_FILE_MAX = 1ULL << 30;
+inline constexpr unsigned long yxSIGN_BLOCK_MAX = 256UL * 1024;
+inline constexpr unsigned long yxREQUIREMENT_MAX = 4096;
+
 using yxSigningInformation = std::map<std::string, std::string>;
+
+class yxcStaticCodeImpl;
 
 // One signed file, read once. Every check runs on that snapshot, and VerifiedFd() hands out
 // exactly those bytes (a sealed memory file), so what was checked is what gets loaded even
@@ -60,10 +79,12 @@ public:
     int VerifiedFd() const;
 
 private:
-    struct State;
-    explicit yxcStaticCode(std::unique_ptr<State> state);
-    std::unique_ptr<State> m_pState;
+    explicit yxcStaticCode(std::unique_ptr<yxcStaticCodeImpl> impl);
+    std::unique_ptr<yxcStaticCodeImpl> m_pImpl;
 };
+
+// Stable English name of a status ("Ok", "NoSignature", ...), for tools and messages.
+const char* yxfSignStatusName(yxeSignStatus status);
 
 // Checks a running process: its executable (through /proc/<pid>/exe) against the requirement,
 // then, through pidfd (or -1 where the kernel offers none), that the same process still lives.

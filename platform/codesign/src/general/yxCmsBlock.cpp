@@ -1,0 +1,169 @@
+#include "yxCmsBlock.h"
+
+#include "yxTrustAnchor.h"
+
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/crypto.h>
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+
+namespace yx {
+namespace plat {
+
+namespace {
+
+struct CmsFree { void operator()(CMS_ContentInfo* p) const { CMS_ContentInfo_free(p); } };
+struct BioFree { void operator()(BIO* p) const { BIO_free(p); } };
+struct StoreFree { void operator()(X509_STORE* p) const { X509_STORE_free(p); } };
+struct StoreCtxFree { void operator()(X509_STORE_CTX* p) const { X509_STORE_CTX_free(p); } };
+struct CertsFree { void operator()(STACK_OF(X509)* p) const { sk_X509_pop_free(p, X509_free); } };
+struct SignersFree { void operator()(STACK_OF(X509)* p) const { sk_X509_free(p); } };
+using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
+
+// One DER SignedData, nothing after it, exactly one signer, embedded id-data content.
+CmsPtr Decode(const std::vector<uint8_t>& der)
+{
+    if (der.empty() || der.size() > yxSIGN_BLOCK_MAX)
+        return nullptr;
+    const unsigned char* p = der.data();
+    CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size())));
+    if (!cms || p != der.data() + der.size())
+        return nullptr;
+    if (OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
+        return nullptr;
+    if (OBJ_obj2nid(CMS_get0_eContentType(cms.get())) != NID_pkcs7_data)
+        return nullptr;
+    ASN1_OCTET_STRING** content = CMS_get0_content(cms.get());
+    if (!content || !*content)
+        return nullptr;
+    if (sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms.get())) != 1)
+        return nullptr;
+    return cms;
+}
+
+bool IsStrongDigest(CMS_ContentInfo* cms)
+{
+    CMS_SignerInfo* si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms), 0);
+    X509_ALGOR* digest = nullptr;
+    CMS_SignerInfo_get0_algs(si, nullptr, nullptr, &digest, nullptr);
+    if (!digest)
+        return false;
+    const ASN1_OBJECT* obj = nullptr;
+    X509_ALGOR_get0(&obj, nullptr, nullptr, digest);
+    const int nid = OBJ_obj2nid(obj);
+    return nid == NID_sha256 || nid == NID_sha384 || nid == NID_sha512;
+}
+
+// A leaf that states its uses must allow signatures and code signing.
+bool LeafMaySignCode(X509* leaf)
+{
+    const uint32_t flags = X509_get_extension_flags(leaf);
+    if ((flags & EXFLAG_KUSAGE) && !(X509_get_key_usage(leaf) & KU_DIGITAL_SIGNATURE))
+        return false;
+    if ((flags & EXFLAG_XKUSAGE) && !(X509_get_extended_key_usage(leaf) & XKU_CODE_SIGN))
+        return false;
+    return true;
+}
+
+yxsCertFacts FactsOf(X509* cert)
+{
+    yxsCertFacts facts;
+    const int extCount = X509_get_ext_count(cert);
+    for (int i = 0; i < extCount; ++i) {
+        char oid[160];
+        const int n = OBJ_obj2txt(oid, sizeof(oid), X509_EXTENSION_get_object(X509_get_ext(cert, i)), 1);
+        if (n > 0 && static_cast<size_t>(n) < sizeof(oid))
+            facts.extensionOids.emplace_back(oid, static_cast<size_t>(n));
+    }
+    X509_NAME* subject = X509_get_subject_name(cert);
+    for (int pos = X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, -1); pos >= 0;
+         pos = X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, pos)) {
+        unsigned char* utf8 = nullptr;
+        const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, pos)));
+        // An OU that does not convert still counts, so that "exactly one OU" stays honest.
+        facts.subjectOUs.emplace_back(n >= 0 && utf8 ? std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(n))
+                                                     : std::string());
+        OPENSSL_free(utf8);
+    }
+    return facts;
+}
+
+yxeSignStatus VerifyChain(CMS_ContentInfo* cms, X509* signer, std::vector<yxsCertFacts>& chain, bool& anchored)
+{
+    X509* anchor = yxfTrustAnchor();
+    std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
+    std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
+    std::unique_ptr<STACK_OF(X509), CertsFree> untrusted(CMS_get1_certs(cms));
+    if (!anchor || !store || !ctx || !untrusted || X509_STORE_add_cert(store.get(), anchor) != 1)
+        return yxeSignStatus::UntrustedChain;
+    if (X509_STORE_CTX_init(ctx.get(), store.get(), signer, untrusted.get()) != 1)
+        return yxeSignStatus::UntrustedChain;
+    X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(ctx.get()), X509_V_FLAG_X509_STRICT);
+    if (X509_verify_cert(ctx.get()) != 1 || !LeafMaySignCode(signer))
+        return yxeSignStatus::UntrustedChain;
+    STACK_OF(X509)* verified = X509_STORE_CTX_get0_chain(ctx.get());
+    const int n = sk_X509_num(verified);
+    if (n < 1)
+        return yxeSignStatus::UntrustedChain;
+    chain.clear();
+    for (int i = 0; i < n; ++i)
+        chain.push_back(FactsOf(sk_X509_value(verified, i)));
+    anchored = X509_cmp(sk_X509_value(verified, n - 1), anchor) == 0;
+    return yxeSignStatus::Ok;
+}
+
+} // namespace
+
+bool yxfCmsContent(const std::vector<uint8_t>& der, std::vector<uint8_t>& content)
+{
+    CmsPtr cms = Decode(der);
+    if (!cms)
+        return false;
+    const ASN1_OCTET_STRING* data = *CMS_get0_content(cms.get());
+    const unsigned char* bytes = ASN1_STRING_get0_data(data);
+    const int len = ASN1_STRING_length(data);
+    if (len < 0 || (len > 0 && !bytes))
+        return false;
+    content.assign(bytes, bytes + len);
+    return true;
+}
+
+yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertFacts>& chain, bool& anchored)
+{
+    CmsPtr cms = Decode(der);
+    if (!cms)
+        return yxeSignStatus::Malformed;
+    if (!IsStrongDigest(cms.get()))
+        return yxeSignStatus::BadSignature;
+    // The signature alone first; the chain is built below against the compiled-in anchor only.
+    if (CMS_verify(cms.get(), nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
+        return yxeSignStatus::BadSignature;
+    std::unique_ptr<STACK_OF(X509), SignersFree> signers(CMS_get0_signers(cms.get()));
+    if (!signers || sk_X509_num(signers.get()) != 1)
+        return yxeSignStatus::BadSignature;
+    return VerifyChain(cms.get(), sk_X509_value(signers.get(), 0), chain, anchored);
+}
+
+bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vector<uint8_t>& content,
+                std::vector<uint8_t>& der)
+{
+    std::unique_ptr<BIO, BioFree> in(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
+    if (!in)
+        return false;
+    CmsPtr cms(CMS_sign(leaf, key, extra, in.get(), CMS_BINARY | CMS_NOSMIMECAP));
+    if (!cms)
+        return false;
+    const int len = i2d_CMS_ContentInfo(cms.get(), nullptr);
+    if (len <= 0 || static_cast<unsigned long>(len) > yxSIGN_BLOCK_MAX)
+        return false;
+    der.resize(static_cast<size_t>(len));
+    unsigned char* p = der.data();
+    return i2d_CMS_ContentInfo(cms.get(), &p) == len;
+}
+
+} // namespace plat
+} // namespace yx

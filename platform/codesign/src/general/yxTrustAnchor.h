@@ -1,0 +1,14 @@
+// The build's trust anchor, compiled in from the KEL_TRUST_ANCHOR setting.
+#pragma once
+
+#include <openssl/types.h>
+
+namespace yx {
+namespace plat {
+
+// Parsed once; nullptr if the compiled-in text is not a certificate (every chain then fails).
+// Owned by the process; callers do not free it.
+X509* yxfTrustAnchor();
+
+} // namespace plat
+} // namespace yx

@@ -1,0 +1,133 @@
+// Process check: the executable a pid runs, then proof that the pid still names that process.
+//
+// The pidfd pins one process: once it is open, the pid cannot be handed to another process
+// without the pidfd reporting the first one gone. So the executable is opened through
+// /proc/<pid>/exe, checked, and only then is the pidfd asked whether the process still lives
+// and /proc/<pid>/exe asked whether it still runs the same file (an execve in between would
+// change it). Without a caller's pidfd one is opened here, which leaves the window between the
+// caller learning the pid and this call; where the kernel has no pidfds at all, kill(pid, 0)
+// is the weaker last resort.
+#include "plat/yxcCodeSign.h"
+
+#include "../general/yxcStaticCodeImpl.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace yx {
+namespace plat {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The pid a pidfd refers to, from /proc/self/fdinfo (-1 once the process has been reaped).
+bool PidOfPidfd(int pidfd, pid_t& pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof(path), "/proc/self/fdinfo/%d", pidfd);
+    Fd info(open(path, O_RDONLY | O_CLOEXEC));
+    if (info.Get() < 0)
+        return false;
+    char text[4096];
+    size_t used = 0;
+    for (;;) {
+        const ssize_t got = read(info.Get(), text + used, sizeof(text) - 1 - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0 || used + static_cast<size_t>(got) == sizeof(text) - 1) {
+            used += static_cast<size_t>(got);
+            break;
+        }
+        used += static_cast<size_t>(got);
+    }
+    text[used] = '\0';
+    const char* line = std::strstr(text, "\nPid:\t");
+    if (!line)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(line + 6, &end, 10);
+    if (errno != 0 || end == line + 6 || (*end != '\n' && *end != '\0'))
+        return false;
+    pid = static_cast<pid_t>(value);
+    return true;
+}
+
+bool IsAlive(pid_t pid, int pidfd)
+{
+    if (pidfd >= 0)
+        return syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+    return kill(pid, 0) == 0;
+}
+
+bool SameFile(const char* path, int fd)
+{
+    struct stat now {};
+    struct stat checked {};
+    return stat(path, &now) == 0 && fstat(fd, &checked) == 0 && now.st_dev == checked.st_dev &&
+           now.st_ino == checked.st_ino;
+}
+
+} // namespace
+
+yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requirement)
+{
+    if (pid <= 0)
+        return yxeSignStatus::ProcessGone;
+    Fd own(pidfd < 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1);
+    if (pidfd < 0) {
+        if (own.Get() < 0 && errno != ENOSYS)
+            return yxeSignStatus::ProcessGone;
+        pidfd = own.Get();
+    } else {
+        pid_t pinned = 0;
+        if (!PidOfPidfd(pidfd, pinned) || pinned != pid)
+            return yxeSignStatus::ProcessGone;
+    }
+
+    char exePath[64];
+    std::snprintf(exePath, sizeof(exePath), "/proc/%d/exe", static_cast<int>(pid));
+    Fd exe(open(exePath, O_RDONLY | O_CLOEXEC));
+    if (exe.Get() < 0)
+        return IsAlive(pid, pidfd) ? yxeSignStatus::NoFile : yxeSignStatus::ProcessGone;
+
+    // The kernel already maps the executable: no private copy is needed, only the hash.
+    std::unique_ptr<yxcStaticCodeImpl> code;
+    yxeSignStatus status = yxcStaticCodeImpl::Create(exe.Get(), false, code);
+    if (status == yxeSignStatus::Ok)
+        status = code->CheckValidity(requirement);
+    if (status != yxeSignStatus::Ok)
+        return status;
+    if (!IsAlive(pid, pidfd) || !SameFile(exePath, exe.Get()))
+        return yxeSignStatus::ProcessGone;
+    return yxeSignStatus::Ok;
+}
+
+} // namespace plat
+} // namespace yx
