@@ -1,0 +1,60 @@
+// The product's installation information: finding and reading the encrypted information file,
+// checking an installed file against it, and keeping its per-file version records.
+#pragma once
+
+#include "kelDefine.h"
+#include "yxCore/yxfCore.h"
+
+#include <cstdint>
+
+class kelcCrypto;
+class yxcZqCryptoManager;
+
+class kelcUtil {
+public:
+    // No cipher: every operation that reads the information file fails.
+    kelcUtil();
+    // Uses crypto, which the caller keeps owning.
+    explicit kelcUtil(kelcCrypto* crypto);
+    // Creates a cipher on manager and owns it.
+    explicit kelcUtil(yxcZqCryptoManager* manager);
+    ~kelcUtil();
+
+    kelcUtil(const kelcUtil&) = delete;
+    kelcUtil& operator=(const kelcUtil&) = delete;
+
+    // The information file for an installed file: "kelinfo.yxc" in the file's folder or up to
+    // four folders above it, as an absolute path; kelINFO_PATH when none of them holds one.
+    static yx::cmn::yxString GetRealKelInfoPath(const yx::cmn::yxString& path);
+    // The decrypted information file that belongs to path.
+    bool GetKelInfoData(const yx::cmn::yxString& path, yx::cmn::yxString& out);
+
+    // True when the file at path has an entry under a folder entry of program and its
+    // SHA-256 matches the recorded hash (or sub-hash).
+    bool CheckIntegrity(const yx::cmn::yxString& path, const yx::cmn::yxString& program);
+    // Lower-case hexadecimal SHA-256 of the whole file; "" when it cannot be read or is empty.
+    static yx::cmn::yxString GetFileHash(const yx::cmn::yxString& path);
+
+    // The recorded version of the file, provided the file still matches its recorded hash.
+    bool GetVersion(const yx::cmn::yxString& path, const yx::cmn::yxString& program,
+                    yx::cmn::yxString& out);
+    // Records version ("a.b.c.d", normalised to four-digit fields) and the file's current hash,
+    // creating the entry when there is none.
+    bool SetVersion(const yx::cmn::yxString& path, const yx::cmn::yxString& program,
+                    const yx::cmn::yxString& version);
+    // Removes the file's entry; true also when there was none.
+    bool RemoveVersion(const yx::cmn::yxString& path, const yx::cmn::yxString& program);
+    // Raises one field of the recorded version by one and records the result.
+    bool FileVersionUp(const yx::cmn::yxString& path, kel::cmn::keleVersionType type,
+                       const yx::cmn::yxString& program);
+
+    // SHA-256 of the file without its trailing 128-byte signature block; "" when the file
+    // cannot be read or is shorter than that block.
+    static yx::cmn::yxString GetFileHashWithOutSign(const yx::cmn::yxString& path);
+    // The file's size in bytes; 0 when it cannot be opened.
+    static uint64_t GetFileSize(const yx::cmn::yxString& path);
+
+private:
+    kelcCrypto* m_pCrypto;
+    bool m_bOwnCrypto;
+};

@@ -1,0 +1,63 @@
+// Shared by the kelcUtil sources only: opening the information document for an installed file,
+// walking it to a file's entry, and writing it back.
+#pragma once
+
+#include "yxCore/yxfCore.h"
+#include "yxXml/yxcMarkup.h"
+
+class kelcCrypto;
+
+namespace kel {
+namespace cmn {
+
+// The document of one information file, opened for one installed file.
+struct kelsINFO_DOCUMENT {
+    yx::cmn::yxcMarkup markup;   // cursor on "policy" once opened
+    yx::cmn::yxString filePath;  // the installed file, resolved
+    yx::cmn::yxString infoPath;  // the information file that was read
+};
+
+// How a file entry's full path is matched against the installed file.
+enum keleEntryMatch {
+    // Either text contains the other, ignoring case: what the integrity check accepts.
+    kelENTRY_MATCH_CONTAINS,
+    // The entry's path, resolved, names the installed file, ignoring case.
+    kelENTRY_MATCH_EXACT,
+};
+
+enum keleEntrySearch {
+    kelENTRY_FOUND,     // the cursor is on the file entry
+    kelENTRY_EXHAUSTED, // every folder entry scanned; the cursor is on the last one scanned
+    kelENTRY_FAILED,    // the document's layout stopped the walk
+};
+
+// Resolves path (failing when it does not exist, before anything else is read), then
+// decrypts and parses its information file and puts the cursor on "policy".
+bool _kelfOpenInfoDocument(kelcCrypto* crypto, const yx::cmn::yxString& path,
+                           kelsINFO_DOCUMENT& doc);
+
+// True when the file is the information file itself.
+bool _kelfIsInfoFile(const kelsINFO_DOCUMENT& doc);
+
+// Moves the cursor from "policy" to the first folder entry of the first "files_info".
+bool _kelfMoveToFirstDirectory(yx::cmn::yxcMarkup& markup);
+
+// The path a file entry names: base folder, the folder entry's path, the file entry's name.
+yx::cmn::yxString _kelfComposeEntryPath(const yx::cmn::yxString& base,
+                                        const yx::cmn::yxString& dirPath,
+                                        const yx::cmn::yxString& name);
+
+// Walks the folder entries from the cursor to the entry of doc.filePath. An empty program
+// accepts every folder entry.
+keleEntrySearch _kelfFindFileEntry(kelsINFO_DOCUMENT& doc, const yx::cmn::yxString& program,
+                                   keleEntryMatch match);
+
+// The recorded hash test of the file entry under the cursor against doc.filePath.
+bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc);
+
+// Prints, encrypts and atomically replaces the information file: on any failure the file
+// on disk is the one that was there before.
+bool _kelfStoreInfoDocument(kelcCrypto* crypto, kelsINFO_DOCUMENT& doc);
+
+} // namespace cmn
+} // namespace kel

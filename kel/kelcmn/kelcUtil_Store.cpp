@@ -1,0 +1,130 @@
+// Writing the information file back. The new ciphertext goes to a temporary file beside the
+// old one and is renamed over it only once it is complete and on disk: a crash or a full disk
+// mid-way leaves the previous file whole, so integrity checks keep working.
+#include "kelcUtil_Document.h"
+
+#include "kelcCrypto.h"
+#include "yxCore/yxcPathUtil.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using yx::cmn::yxcPathUtil;
+using yx::cmn::yxString;
+
+namespace kel {
+namespace cmn {
+
+namespace {
+
+// The ciphertext length of n bytes is computed in 32 bits: keep n clear of overflow.
+constexpr size_t kelMAX_PLAIN_LENGTH = UINT32_MAX - 32;
+
+bool WriteAll(int fd, const uint8_t* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (written == 0) {
+            return false;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Gives the new file the old one's permissions and owner, so that replacing it changes
+// nothing but the content.
+bool CopyAttributes(int fd, const struct stat& old)
+{
+    if (fchmod(fd, old.st_mode & 07777) != 0) {
+        return false;
+    }
+    struct stat now;
+    if (fstat(fd, &now) != 0) {
+        return false;
+    }
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) {
+        return true;
+    }
+    return fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
+bool SyncDirectory(const yxString& directory)
+{
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = fsync(fd) == 0;
+    return close(fd) == 0 && synced;
+}
+
+// Replaces the regular file at path (after following links, so a link stays a link) by data.
+bool ReplaceFile(const yxString& path, const uint8_t* data, size_t length)
+{
+    yxString target;
+    if (!yxcPathUtil::GetAbsolutePathName(path, target)) {
+        return false;
+    }
+    struct stat old;
+    if (stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        return false;
+    }
+    const yxString directory = yxcPathUtil::GetDirectoryName(target);
+    const yxString pattern = directory + "." + yxcPathUtil::GetFileName(target, true) + ".XXXXXX";
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool done = CopyAttributes(fd, old) && WriteAll(fd, data, length) && fsync(fd) == 0;
+    if (close(fd) != 0) {
+        done = false;
+    }
+    if (done && rename(temporary.data(), target.c_str()) != 0) {
+        done = false;
+    }
+    if (!done) {
+        // The old file is untouched; a leftover temporary is all a failed unlink can cost.
+        (void)unlink(temporary.data());
+        return false;
+    }
+    // The rename itself must reach the disk before the new content counts as stored.
+    return SyncDirectory(directory);
+}
+
+} // namespace
+
+bool _kelfStoreInfoDocument(kelcCrypto* crypto, kelsINFO_DOCUMENT& doc)
+{
+    if (crypto == nullptr) {
+        return false;
+    }
+    yxString text;
+    if (!doc.markup.XmlGetString(text) || text.size() > kelMAX_PLAIN_LENGTH) {
+        return false;
+    }
+    const uint32_t capacity = crypto->GetEncryptCalcDataLen(static_cast<uint32_t>(text.size()));
+    std::vector<uint8_t> cipher(capacity, 0);
+    uint32_t length = capacity;
+    if (!crypto->EncryptString(text, cipher.data(), length) || length == 0 || length > capacity) {
+        return false;
+    }
+    return ReplaceFile(doc.infoPath, cipher.data(), length);
+}
+
+} // namespace cmn
+} // namespace kel

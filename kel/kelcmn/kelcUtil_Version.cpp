@@ -1,0 +1,157 @@
+// Per-file version records of the information file.
+#include "kelcUtil.h"
+
+#include "kelDefine.h"
+#include "kelcUtil_Document.h"
+#include "yxCore/yxcStringList.h"
+#include "yxCore/yxcStringUtil.h"
+
+using yx::cmn::yxcStringList;
+using yx::cmn::yxcStringUtil;
+using yx::cmn::yxString;
+using namespace kel::cmn;
+
+namespace {
+
+constexpr int32_t kelVERSION_FIELDS = 4;
+
+struct kelsVERSION {
+    uint32_t fields[kelVERSION_FIELDS] = {0, 0, 0, 0};
+    int32_t parts = 0; // how many "."-separated parts the text had
+};
+
+// Missing parts are 0, parts that are not numbers are 0, parts after the fourth are ignored.
+kelsVERSION ParseVersion(const yxString& text)
+{
+    yxcStringList list;
+    list.SetText(text, ".");
+    kelsVERSION version;
+    version.parts = list.GetCount();
+    for (int32_t i = 0; i < kelVERSION_FIELDS && i < version.parts; ++i) {
+        version.fields[i] = yxcStringUtil::ToyxUInt32(list.GetString(i), yx::cmn::yxNUMBASE_DEC);
+    }
+    return version;
+}
+
+// Fields are unsigned: printed as such, so a large field never turns into a negative text.
+yxString FormatVersion(const kelsVERSION& version)
+{
+    return yxcStringUtil::Format("%04u.%04u.%04u.%04u", version.fields[0], version.fields[1],
+                                 version.fields[2], version.fields[3]);
+}
+
+// The name a new entry gets under the folder entry whose path is dirPath: the part of the
+// file's path after that folder. False when the file does not lie below it, since an entry
+// named otherwise would never be found again.
+bool NameBelowDirectory(const yxString& filePath, const yxString& dirPath, yxString& name)
+{
+    if (dirPath.empty()) {
+        name = filePath;
+        return true;
+    }
+    const size_t at = filePath.find(dirPath);
+    if (at == yxString::npos) {
+        return false;
+    }
+    name = filePath.substr(at + dirPath.size());
+    return true;
+}
+
+// Opens the document and walks it to the file's entry by its resolved path.
+keleEntrySearch FindExactEntry(kelcCrypto* crypto, const yxString& path, const yxString& program,
+                               kelsINFO_DOCUMENT& doc)
+{
+    if (!_kelfOpenInfoDocument(crypto, path, doc) || !_kelfMoveToFirstDirectory(doc.markup)) {
+        return kelENTRY_FAILED;
+    }
+    return _kelfFindFileEntry(doc, program, kelENTRY_MATCH_EXACT);
+}
+
+} // namespace
+
+bool kelcUtil::GetVersion(const yxString& path, const yxString& program, yxString& out)
+{
+    kelsINFO_DOCUMENT doc;
+    if (!_kelfOpenInfoDocument(m_pCrypto, path, doc)) {
+        return false;
+    }
+    if (_kelfIsInfoFile(doc)) {
+        if (!doc.markup.FindChildNode(kelNODE_NAME_VERSION, "", "")) {
+            return false;
+        }
+        // An element without text leaves out as it was and still answers true.
+        doc.markup.GetNodeValue(out);
+        return true;
+    }
+    if (!_kelfMoveToFirstDirectory(doc.markup) ||
+        _kelfFindFileEntry(doc, program, kelENTRY_MATCH_EXACT) != kelENTRY_FOUND) {
+        return false;
+    }
+    // A version is only vouched for while the file is still the one recorded.
+    if (!_kelfEntryHashMatches(doc)) {
+        return false;
+    }
+    return doc.markup.GetAttribText(kelATTR_NAME_VERSION, out);
+}
+
+bool kelcUtil::SetVersion(const yxString& path, const yxString& program, const yxString& version)
+{
+    const kelsVERSION parsed = ParseVersion(version);
+    if (parsed.parts < kelVERSION_FIELDS) {
+        return false;
+    }
+    kelsINFO_DOCUMENT doc;
+    switch (FindExactEntry(m_pCrypto, path, program, doc)) {
+    case kelENTRY_FAILED:
+        return false;
+    case kelENTRY_FOUND:
+        break;
+    case kelENTRY_EXHAUSTED: {
+        yxString dirPath;
+        yxString name;
+        if (!doc.markup.GetAttribText(kelATTR_NAME_PATH, dirPath) ||
+            !NameBelowDirectory(doc.filePath, dirPath, name) ||
+            !doc.markup.InsertChildEnd(kelNODE_NAME_FILE_INFO) ||
+            !doc.markup.SetAttribText(kelATTR_NAME_NAME, name)) {
+            return false;
+        }
+        break;
+    }
+    }
+    if (!doc.markup.SetAttribText(kelATTR_NAME_VERSION, FormatVersion(parsed)) ||
+        !doc.markup.SetAttribText(kelATTR_NAME_HASH, GetFileHash(doc.filePath))) {
+        return false;
+    }
+    return _kelfStoreInfoDocument(m_pCrypto, doc);
+}
+
+bool kelcUtil::RemoveVersion(const yxString& path, const yxString& program)
+{
+    kelsINFO_DOCUMENT doc;
+    switch (FindExactEntry(m_pCrypto, path, program, doc)) {
+    case kelENTRY_FAILED:
+        return false;
+    case kelENTRY_EXHAUSTED:
+        // Nothing recorded, nothing to remove, nothing written.
+        return true;
+    case kelENTRY_FOUND:
+        break;
+    }
+    if (!doc.markup.RemoveCurrentNode()) {
+        return false;
+    }
+    return _kelfStoreInfoDocument(m_pCrypto, doc);
+}
+
+bool kelcUtil::FileVersionUp(const yxString& path, keleVersionType type, const yxString& program)
+{
+    yxString recorded;
+    if (!GetVersion(path, program, recorded)) {
+        return false;
+    }
+    kelsVERSION version = ParseVersion(recorded);
+    if (static_cast<uint32_t>(type) < kelVERSION_FIELDS) {
+        ++version.fields[type];
+    }
+    return SetVersion(path, program, FormatVersion(version));
+}
