@@ -1,0 +1,325 @@
+// Static code: valid signatures, every way a signed file can be broken, and the snapshot
+// that VerifiedFd hands out.
+#include "codesign_fixture.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+using namespace yx::plat;
+using cstest::TempDirTest;
+
+namespace {
+
+constexpr size_t kTrailer = 32;
+
+uint32_t BlockLength(const std::vector<uint8_t>& file)
+{
+    const uint8_t* t = file.data() + file.size() - kTrailer;
+    return (uint32_t(t[0]) << 24) | (uint32_t(t[1]) << 16) | (uint32_t(t[2]) << 8) | t[3];
+}
+
+void SetBlockLength(std::vector<uint8_t>& file, uint32_t length)
+{
+    uint8_t* t = file.data() + file.size() - kTrailer;
+    t[0] = uint8_t(length >> 24);
+    t[1] = uint8_t(length >> 16);
+    t[2] = uint8_t(length >> 8);
+    t[3] = uint8_t(length);
+}
+
+size_t BlockStart(const std::vector<uint8_t>& file)
+{
+    return file.size() - kTrailer - BlockLength(file);
+}
+
+// The code directory sits inside the block as the signed content.
+size_t CodeDirectoryAt(const std::vector<uint8_t>& file)
+{
+    static const char kMagic[] = "YXCD";
+    const auto it = std::search(file.begin() + static_cast<std::ptrdiff_t>(BlockStart(file)), file.end(), kMagic, kMagic + 4);
+    return static_cast<size_t>(it - file.begin());
+}
+
+std::vector<uint8_t> ReadFd(int fd)
+{
+    std::vector<uint8_t> bytes;
+    uint8_t buf[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buf, sizeof(buf), at);
+        if (n <= 0)
+            break;
+        bytes.insert(bytes.end(), buf, buf + n);
+        at += n;
+    }
+    return bytes;
+}
+
+} // namespace
+
+class SignatureTest : public TempDirTest {};
+
+TEST_F(SignatureTest, ValidSignatureMeetsTheVendorRequirementAndReportsItsInformation)
+{
+    const std::string path = SignedSample("good");
+    EXPECT_EQ(cstest::Check(path, cstest::VendorRequirement()), yxeSignStatus::Ok);
+
+    std::unique_ptr<yxcStaticCode> code;
+    ASSERT_EQ(yxcStaticCode::CreateWithPath(path, code), yxeSignStatus::Ok);
+    yxSigningInformation info;
+    ASSERT_EQ(code->CopySigningInformation(info), yxeSignStatus::Ok);
+    EXPECT_EQ(info[yxSIGN_INFO_IDENTIFIER], cstest::kIdentifier);
+    EXPECT_EQ(info[yxSIGN_INFO_TEAMID], cstest::kTeam);
+    const std::string& req = info[yxSIGN_INFO_REQUIREMENTS];
+    EXPECT_EQ(req, yxfDefaultRequirement(cstest::kIdentifier, cstest::kTeam));
+    // The manager reads the team as the ten characters before the last one.
+    ASSERT_GE(req.size(), 11u);
+    EXPECT_EQ(req.substr(req.size() - 11, 10), cstest::kTeam);
+    EXPECT_EQ(req.back(), ')');
+    // The designated requirement holds for the file that carries it.
+    EXPECT_EQ(code->CheckValidity(req), yxeSignStatus::Ok);
+}
+
+TEST_F(SignatureTest, VerifiedFdIsASealedCopyOfExactlyTheBytesRead)
+{
+    const std::string path = SignedSample("good");
+    const std::vector<uint8_t> signedBytes = cstest::ReadBytes(path);
+    std::unique_ptr<yxcStaticCode> code;
+    ASSERT_EQ(yxcStaticCode::CreateWithPath(path, code), yxeSignStatus::Ok);
+
+    // Swapping the file afterwards changes neither the check nor the copy.
+    std::vector<uint8_t> other = signedBytes;
+    other[10] ^= 0xff;
+    cstest::WriteBytes(path, other);
+    EXPECT_EQ(code->CheckValidity(cstest::VendorRequirement()), yxeSignStatus::Ok);
+
+    const int fd = code->VerifiedFd();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ReadFd(fd), signedBytes);
+    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    const int seals = fcntl(fd, F_GET_SEALS);
+    ASSERT_GE(seals, 0);
+    for (int seal : {F_SEAL_WRITE, F_SEAL_SHRINK, F_SEAL_GROW, F_SEAL_SEAL})
+        EXPECT_TRUE(seals & seal) << seal;
+    // Even root cannot write, truncate or map it writable.
+    const uint8_t byte = 0;
+    EXPECT_EQ(pwrite(fd, &byte, 1, 0), -1);
+    EXPECT_EQ(ftruncate(fd, 1), -1);
+    EXPECT_EQ(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0), MAP_FAILED);
+}
+
+TEST_F(SignatureTest, CreateWithFdReadsFromTheStartAndLeavesTheDescriptorOpen)
+{
+    const std::string path = SignedSample("good");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(lseek(fd, 100, SEEK_SET), 100);
+    std::unique_ptr<yxcStaticCode> code;
+    EXPECT_EQ(yxcStaticCode::CreateWithFd(fd, code), yxeSignStatus::Ok);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->CheckValidity(cstest::VendorRequirement()), yxeSignStatus::Ok);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 100);
+    EXPECT_EQ(close(fd), 0);
+
+    std::unique_ptr<yxcStaticCode> none;
+    EXPECT_EQ(yxcStaticCode::CreateWithFd(-1, none), yxeSignStatus::NoFile);
+    EXPECT_FALSE(none);
+}
+
+TEST_F(SignatureTest, WhatIsNotASignedRegularFileFailsAtCreation)
+{
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        yxeSignStatus expected;
+    } cases[] = {
+        {"empty path", "", yxeSignStatus::NoFile},
+        {"missing", Path("missing"), yxeSignStatus::NoFile},
+        {"directory", m_dir, yxeSignStatus::NoFile},
+        {"fifo (must not block)", fifo, yxeSignStatus::NoFile},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<yxcStaticCode> code;
+        EXPECT_EQ(yxcStaticCode::CreateWithPath(c.path, code), c.expected) << c.name;
+        EXPECT_FALSE(code) << c.name;
+    }
+}
+
+// One good file, broken one way at a time; each must fail with its own status and leave
+// neither a static code nor signing information behind.
+TEST_F(SignatureTest, EveryBrokenFileFailsClosed)
+{
+    const std::vector<uint8_t> good = cstest::ReadBytes(SignedSample("good"));
+    const size_t original = BlockStart(good);
+    using Mutate = std::function<void(std::vector<uint8_t>&)>;
+    struct Case {
+        const char* name;
+        Mutate mutate;
+        yxeSignStatus expected;
+    } cases[] = {
+        {"unsigned", [&](std::vector<uint8_t>& f) { f.resize(original); }, yxeSignStatus::NoSignature},
+        {"empty", [](std::vector<uint8_t>& f) { f.clear(); }, yxeSignStatus::NoSignature},
+        {"shorter than the trailer", [](std::vector<uint8_t>& f) { f.erase(f.begin(), f.end() - (kTrailer - 1)); },
+         yxeSignStatus::NoSignature},
+        {"only a trailer", [](std::vector<uint8_t>& f) { f.erase(f.begin(), f.end() - kTrailer); },
+         yxeSignStatus::NoSignature},
+        {"length points before the file", [](std::vector<uint8_t>& f) { SetBlockLength(f, uint32_t(f.size())); },
+         yxeSignStatus::NoSignature},
+        {"length far outside the file", [](std::vector<uint8_t>& f) { SetBlockLength(f, 0xffffffffu); },
+         yxeSignStatus::NoSignature},
+        {"length zero", [](std::vector<uint8_t>& f) { SetBlockLength(f, 0); }, yxeSignStatus::NoSignature},
+        {"magic altered", [](std::vector<uint8_t>& f) { f[f.size() - 2] ^= 1; }, yxeSignStatus::NoSignature},
+        {"layout version", [](std::vector<uint8_t>& f) { f[f.size() - kTrailer + 4] = 2; }, yxeSignStatus::NoSignature},
+        {"garbled DER",
+         [&](std::vector<uint8_t>& f) { std::fill(f.begin() + long(original), f.end() - long(kTrailer), 0xa5); },
+         yxeSignStatus::Malformed},
+        {"DER one byte short",
+         [&](std::vector<uint8_t>& f) {
+             f.erase(f.end() - long(kTrailer) - 1);
+             SetBlockLength(f, BlockLength(f) - 1);
+         },
+         yxeSignStatus::Malformed},
+        {"length one byte long (DER then starts inside the original)",
+         [](std::vector<uint8_t>& f) { SetBlockLength(f, BlockLength(f) + 1); }, yxeSignStatus::Malformed},
+        {"bit flipped in the original bytes", [](std::vector<uint8_t>& f) { f[100] ^= 0x08; },
+         yxeSignStatus::HashMismatch},
+        {"bit flipped in the first original byte", [](std::vector<uint8_t>& f) { f[0] ^= 0x01; },
+         yxeSignStatus::HashMismatch},
+        {"bit flipped in the code directory's identifier",
+         [](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 12] ^= 0x01; }, yxeSignStatus::BadSignature},
+        {"bit flipped in the code directory's hash",
+         [&](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 10 + cstest::kIdentifier.size() + 3] ^= 0x40; },
+         yxeSignStatus::BadSignature},
+        {"code directory version", [](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 4] = 9; },
+         yxeSignStatus::Malformed},
+        {"bit flipped in the signature", [](std::vector<uint8_t>& f) { f[f.size() - kTrailer - 3] ^= 0x10; },
+         yxeSignStatus::BadSignature},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.mutate(bytes);
+        const std::string path = Path("broken");
+        cstest::WriteBytes(path, bytes);
+        std::unique_ptr<yxcStaticCode> code;
+        const yxeSignStatus created = yxcStaticCode::CreateWithPath(path, code);
+        if (created != yxeSignStatus::Ok) {
+            EXPECT_EQ(created, c.expected) << c.name;
+            EXPECT_FALSE(code) << c.name;
+            continue;
+        }
+        EXPECT_EQ(code->CheckValidity(cstest::VendorRequirement()), c.expected) << c.name;
+        yxSigningInformation info{{"left", "alone"}};
+        EXPECT_EQ(code->CopySigningInformation(info), c.expected) << c.name;
+        EXPECT_EQ(info, (yxSigningInformation{{"left", "alone"}})) << c.name;
+    }
+}
+
+TEST_F(SignatureTest, IdentitiesOutsideTheVendorTeamFail)
+{
+    struct Case {
+        const char* identity;
+        yxeSignStatus againstVendor; // the vendor-team requirement
+        yxeSignStatus againstOwn;    // the file's own designated requirement
+    } cases[] = {
+        {"vendor", yxeSignStatus::Ok, yxeSignStatus::Ok},
+        {"otherteam", yxeSignStatus::RequirementFailed, yxeSignStatus::Ok},
+        {"nomarker", yxeSignStatus::RequirementFailed, yxeSignStatus::RequirementFailed},
+        {"rogue", yxeSignStatus::UntrustedChain, yxeSignStatus::UntrustedChain},
+    };
+    for (const Case& c : cases) {
+        const std::string path = SignedSample(c.identity, c.identity);
+        std::unique_ptr<yxcStaticCode> code;
+        ASSERT_EQ(yxcStaticCode::CreateWithPath(path, code), yxeSignStatus::Ok) << c.identity;
+        EXPECT_EQ(code->CheckValidity(cstest::VendorRequirement()), c.againstVendor) << c.identity;
+        yxSigningInformation info;
+        const yxeSignStatus infoStatus = code->CopySigningInformation(info);
+        if (c.againstVendor == yxeSignStatus::UntrustedChain) {
+            EXPECT_EQ(infoStatus, yxeSignStatus::UntrustedChain) << c.identity;
+            continue;
+        }
+        ASSERT_EQ(infoStatus, yxeSignStatus::Ok) << c.identity;
+        EXPECT_EQ(code->CheckValidity(info[yxSIGN_INFO_REQUIREMENTS]), c.againstOwn) << c.identity;
+        const bool vendorTeam = std::string(c.identity) != "otherteam";
+        EXPECT_EQ(info[yxSIGN_INFO_TEAMID] == cstest::kTeam, vendorTeam) << c.identity;
+    }
+}
+
+TEST_F(SignatureTest, SignerRefusesBadInputAndKeepsTheFileMode)
+{
+    const std::string path = SignedSample("good");
+    EXPECT_EQ(cstest::Sign(path), yxeSignerStatus::AlreadySigned);
+
+    yxsSignRequest replace;
+    replace.file = path;
+    replace.keyPem = std::string(YX_TEST_PKI_DIR) + "/otherteam.key";
+    replace.chainPem = std::string(YX_TEST_PKI_DIR) + "/otherteam.chain.pem";
+    replace.identifier = "com.example.other";
+    replace.replace = true;
+    ASSERT_EQ(chmod(path.c_str(), 0751), 0);
+    const size_t before = cstest::ReadBytes(path).size();
+    ASSERT_EQ(yxfSignFile(replace), yxeSignerStatus::Ok);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    // Replacing strips the old block instead of signing it along.
+    const std::vector<uint8_t> after = cstest::ReadBytes(path);
+    EXPECT_LE(after.size(), before + 64);
+    std::unique_ptr<yxcStaticCode> code;
+    ASSERT_EQ(yxcStaticCode::CreateWithPath(path, code), yxeSignStatus::Ok);
+    yxSigningInformation info;
+    ASSERT_EQ(code->CopySigningInformation(info), yxeSignStatus::Ok);
+    EXPECT_EQ(info[yxSIGN_INFO_IDENTIFIER], "com.example.other");
+    EXPECT_EQ(code->CheckValidity("identifier \"com.example.other\" and anchor apple generic"), yxeSignStatus::Ok);
+
+    const std::string plain = Path("plain");
+    cstest::WriteBytes(plain, {1, 2, 3});
+    struct Case {
+        const char* name;
+        std::string file, key, chain, identifier, requirement;
+        yxeSignerStatus expected;
+    } cases[] = {
+        {"missing file", Path("missing"), "vendor", "vendor", "a.b", "", yxeSignerStatus::BadFile},
+        {"directory", m_dir, "vendor", "vendor", "a.b", "", yxeSignerStatus::BadFile},
+        {"key of another leaf", plain, "otherteam", "vendor", "a.b", "", yxeSignerStatus::BadIdentity},
+        {"missing key", plain, "nosuch", "vendor", "a.b", "", yxeSignerStatus::BadIdentity},
+        {"empty identifier", plain, "vendor", "vendor", "", "", yxeSignerStatus::BadIdentifier},
+        {"quote in identifier", plain, "vendor", "vendor", "a\"b", "", yxeSignerStatus::BadIdentifier},
+        {"control character in identifier", plain, "vendor", "vendor", "a\nb", "", yxeSignerStatus::BadIdentifier},
+        {"identifier too long", plain, "vendor", "vendor", std::string(256, 'a'), "", yxeSignerStatus::BadIdentifier},
+        {"requirement that does not parse", plain, "vendor", "vendor", "a.b", "identifier a.b", yxeSignerStatus::BadRequirement},
+    };
+    for (const Case& c : cases) {
+        yxsSignRequest r;
+        r.file = c.file;
+        r.keyPem = std::string(YX_TEST_PKI_DIR) + "/" + c.key + ".key";
+        r.chainPem = std::string(YX_TEST_PKI_DIR) + "/" + c.chain + ".chain.pem";
+        r.identifier = c.identifier;
+        r.requirement = c.requirement;
+        EXPECT_EQ(yxfSignFile(r), c.expected) << c.name;
+    }
+    EXPECT_EQ(cstest::ReadBytes(plain), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(SignatureTest, EmptyOriginalAndLargerFilesSign)
+{
+    for (size_t size : {size_t(0), size_t(1), size_t(256 * 1024 - 1), size_t(256 * 1024 + 1), size_t(3 * 1024 * 1024)}) {
+        const std::string path = SignedSample("f" + std::to_string(size), "vendor", size);
+        EXPECT_EQ(cstest::Check(path, cstest::VendorRequirement()), yxeSignStatus::Ok) << size;
+    }
+}
+
+TEST(SignStatusName, EveryStatusHasItsOwnName)
+{
+    std::vector<std::string> names;
+    for (int s = 0; s <= static_cast<int>(yxeSignStatus::ProcessGone); ++s)
+        names.push_back(yxfSignStatusName(static_cast<yxeSignStatus>(s)));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_STREQ(yxfSignStatusName(yxeSignStatus::Ok), "Ok");
+}
