@@ -11,6 +11,12 @@
 namespace zqcf {
 namespace {
 
+#ifdef ZQCF_INIT_FAILS
+constexpr bool kInitialiseFails = true;
+#else
+constexpr bool kInitialiseFails = false;
+#endif
+
 std::mutex g_contextLock;
 std::set<uint64_t> g_contexts;
 uint64_t g_nextContext = 1;
@@ -40,15 +46,14 @@ int32_t Initialise(zqcf_module* self, uint64_t* context)
     if (self != &g_module || context == nullptr) {
         return ZQCF_E_ARGUMENT;
     }
-#ifdef ZQCF_INIT_FAILS
-    return ZQCF_E_INIT;
-#else
+    if (kInitialiseFails) {
+        return ZQCF_E_INIT;
+    }
     std::lock_guard<std::mutex> lock(g_contextLock);
     const uint64_t handle = g_nextContext++;
     g_contexts.insert(handle);
     *context = handle;
     return ZQCF_OK;
-#endif
 }
 
 int32_t Release(zqcf_module* self, uint64_t context)
