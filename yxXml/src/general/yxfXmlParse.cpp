@@ -1,0 +1,187 @@
+#include "general/yxfXmlParse.h"
+
+#include "general/yxfXmlReference.h"
+
+#include <tinyxml.h>
+
+#include <cctype>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace yx {
+namespace cmn {
+
+namespace {
+
+// On a multi-byte lead byte at the very end the parser steps up to three bytes past the
+// terminating zero before it looks again; zero bytes there stop it inside our buffer.
+constexpr size_t kPadding = 4;
+
+void ParsePadded(TiXmlDocument& doc, const char* text, size_t length)
+{
+    yxString buffer;
+    buffer.reserve(length + kPadding);
+    buffer.assign(text, length);
+    buffer.append(kPadding, '\0');
+    doc.Parse(buffer.c_str());
+}
+
+// The parser drops a text node that is only white space; a decoded "&nbsp;" can make one so.
+bool IsBlank(const yxString& text)
+{
+    for (const char c : text) {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One change to the plainly parsed tree, applied only once the whole tree has lined up.
+struct Edit {
+    TiXmlNode* node = nullptr;
+    TiXmlAttribute* attribute = nullptr;
+    bool remove = false;
+    yxString values[3];
+};
+
+bool Decode(const yxString& plain, const yxString& marked, yxString& out)
+{
+    if (plain == marked) {
+        out = plain;
+        return true;
+    }
+    return _yxfDecodeXmlReferences(plain, marked, out);
+}
+
+bool CollectNodeEdits(TiXmlNode* plain, TiXmlNode* marked, std::vector<Edit>& edits)
+{
+    switch (plain->Type()) {
+    case TiXmlNode::TINYXML_ELEMENT: {
+        if (plain->ValueStr() != marked->ValueStr()) {
+            return false;
+        }
+        TiXmlAttribute* a = plain->ToElement()->FirstAttribute();
+        TiXmlAttribute* b = marked->ToElement()->FirstAttribute();
+        for (; a != nullptr && b != nullptr; a = a->Next(), b = b->Next()) {
+            if (a->NameTStr() != b->NameTStr()) {
+                return false;
+            }
+            if (a->ValueStr() != b->ValueStr()) {
+                Edit edit;
+                edit.attribute = a;
+                if (!_yxfDecodeXmlReferences(a->ValueStr(), b->ValueStr(), edit.values[0])) {
+                    return false;
+                }
+                edits.push_back(std::move(edit));
+            }
+        }
+        return a == nullptr && b == nullptr;
+    }
+    case TiXmlNode::TINYXML_TEXT: {
+        TiXmlText* text = plain->ToText();
+        if (text->CDATA() != marked->ToText()->CDATA()) {
+            return false;
+        }
+        if (text->CDATA() || plain->ValueStr() == marked->ValueStr()) {
+            return true;
+        }
+        Edit edit;
+        edit.node = plain;
+        if (!_yxfDecodeXmlReferences(plain->ValueStr(), marked->ValueStr(), edit.values[0])) {
+            return false;
+        }
+        edit.remove = IsBlank(edit.values[0]);
+        edits.push_back(std::move(edit));
+        return true;
+    }
+    case TiXmlNode::TINYXML_DECLARATION: {
+        const TiXmlDeclaration* a = plain->ToDeclaration();
+        const TiXmlDeclaration* b = marked->ToDeclaration();
+        Edit edit;
+        edit.node = plain;
+        if (!Decode(a->Version(), b->Version(), edit.values[0]) ||
+            !Decode(a->Encoding(), b->Encoding(), edit.values[1]) ||
+            !Decode(a->Standalone(), b->Standalone(), edit.values[2])) {
+            return false;
+        }
+        if (edit.values[0] != a->Version() || edit.values[1] != a->Encoding() ||
+            edit.values[2] != a->Standalone()) {
+            edits.push_back(std::move(edit));
+        }
+        return true;
+    }
+    default:
+        // Comments, unknown tags and the document keep their text as written: the parser
+        // decodes nothing there, and the plain tree already holds it.
+        return true;
+    }
+}
+
+// Walks both trees side by side without recursion, so that depth costs no stack of ours.
+bool CollectEdits(TiXmlDocument& plain, TiXmlDocument& marked, std::vector<Edit>& edits)
+{
+    std::vector<std::pair<TiXmlNode*, TiXmlNode*>> pending;
+    pending.emplace_back(&plain, &marked);
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (a->Type() != b->Type() || !CollectNodeEdits(a, b, edits)) {
+            return false;
+        }
+        TiXmlNode* x = a->FirstChild();
+        TiXmlNode* y = b->FirstChild();
+        for (; x != nullptr && y != nullptr; x = x->NextSibling(), y = y->NextSibling()) {
+            pending.emplace_back(x, y);
+        }
+        if (x != nullptr || y != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ApplyEdits(std::vector<Edit>& edits)
+{
+    for (Edit& edit : edits) {
+        if (edit.attribute != nullptr) {
+            edit.attribute->SetValue(edit.values[0]);
+        } else if (edit.remove) {
+            edit.node->Parent()->RemoveChild(edit.node);
+        } else if (TiXmlDeclaration* declaration = edit.node->ToDeclaration()) {
+            *declaration = TiXmlDeclaration(edit.values[0], edit.values[1], edit.values[2]);
+        } else {
+            edit.node->SetValue(edit.values[0]);
+        }
+    }
+}
+
+} // namespace
+
+void _yxfXmlParse(TiXmlDocument& doc, const char* text, size_t length)
+{
+    const void* zero = std::memchr(text, '\0', length);
+    if (zero != nullptr) {
+        length = static_cast<size_t>(static_cast<const char*>(zero) - text);
+    }
+    ParsePadded(doc, text, length);
+
+    // TinyXML knows five named references and drops the "&" of any other. Parsing a copy in
+    // which the extra references carry a mark instead of "&" shows where the parser decoded
+    // references; the two trees then give the decoded values. Only documents that contain an
+    // extra reference pay for the second parse.
+    yxString marked;
+    if (!_yxfMarkXmlReferences(text, length, marked)) {
+        return;
+    }
+    TiXmlDocument markedDoc;
+    ParsePadded(markedDoc, marked.data(), marked.size());
+    std::vector<Edit> edits;
+    if (CollectEdits(doc, markedDoc, edits)) {
+        ApplyEdits(edits);
+    }
+}
+
+} // namespace cmn
+} // namespace yx
