@@ -360,7 +360,7 @@ TEST(IntegrityRecorded, MissingFileNeverReachesTheModule)
     tree.WriteFile(kUninstRel, kUninstBody);
     tree.WriteInfo(Policy(""));
     const std::string copy = tree.Path("recording.dylib");
-    std::ifstream src(ZQCF_RECORDING_MODULE_PATH, std::ios::binary);
+    std::ifstream src(ZQCF_RECORDING_PATH, std::ios::binary);
     std::ofstream(copy, std::ios::binary) << src.rdbuf();
 
     yxcZqCryptoManager manager(copy);

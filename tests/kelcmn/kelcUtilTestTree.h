@@ -4,10 +4,19 @@
 #include "kelcCrypto.h"
 #include "yxcZqCryptoManager.h"
 
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kelutiltest {
 
@@ -55,5 +64,147 @@ private:
 
 // The uninstaller's place in the product folder.
 inline constexpr char kUninstRel[] = "KEL/keluninst.app/Contents/MacOS/keluninst";
+
+// ---- Definitions -------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+namespace detail {
+
+inline std::string MakeTempDir(const char* prefix)
+{
+    std::string pattern = (fs::temp_directory_path() / prefix).string() + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp failed";
+        return std::string();
+    }
+    return fs::canonical(buffer.data()).string();
+}
+
+// Loads the module once per test program and frees it at the end, as the helper's process does.
+class ManagerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_Dir = MakeTempDir("kelutil-module");
+        const std::string copy = m_Dir + "/libzqcf_osx_u.dylib";
+        fs::copy_file(ZQCF_PATH, copy);
+        s_Manager = yxcZqCryptoManager::GetInstance(copy);
+        ASSERT_NE(s_Manager, nullptr) << "the signed module did not verify or load";
+    }
+    void TearDown() override
+    {
+        if (s_Manager != nullptr) {
+            yxcZqCryptoManager::FreeInstance();
+            s_Manager = nullptr;
+        }
+        std::error_code ignored;
+        fs::remove_all(m_Dir, ignored);
+    }
+
+    static inline yxcZqCryptoManager* s_Manager = nullptr;
+
+private:
+    std::string m_Dir;
+};
+
+
+[[maybe_unused]] inline ::testing::Environment* const g_Environment =
+    ::testing::AddGlobalTestEnvironment(new ManagerEnvironment);
+
+} // namespace detail
+
+inline yxcZqCryptoManager* Manager()
+{
+    return detail::ManagerEnvironment::s_Manager;
+}
+
+inline std::string Sha256Hex(const std::string& data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+        ADD_FAILURE() << "EVP_Digest failed";
+        return std::string();
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 0x0f];
+    }
+    return hex;
+}
+
+inline std::string Expand(std::string text, const std::map<std::string, std::string>& values)
+{
+    for (const auto& [key, value] : values) {
+        const std::string token = "{" + key + "}";
+        for (size_t at = text.find(token); at != std::string::npos;
+             at = text.find(token, at + value.size())) {
+            text.replace(at, token.size(), value);
+        }
+    }
+    return text;
+}
+
+inline ProductTree::ProductTree() : m_Top(detail::MakeTempDir("kelutil")), m_Crypto(Manager())
+{
+    m_Root = m_Top + "/Tessaly V1/";
+    fs::create_directories(m_Root);
+}
+
+inline ProductTree::~ProductTree()
+{
+    std::error_code ignored;
+    fs::remove_all(m_Top, ignored);
+}
+
+inline void ProductTree::WriteFile(const std::string& relative, const std::string& content) const
+{
+    const fs::path path = Path(relative);
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+inline std::string ProductTree::ReadFile(const std::string& relative) const
+{
+    std::ifstream in(Path(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void ProductTree::WriteInfo(const std::string& xml, const std::string& relative) const
+{
+    fs::create_directories(fs::path(Path(relative)).parent_path());
+    ASSERT_TRUE(m_Crypto.EncryptStringToFile(xml, Path(relative)));
+}
+
+inline std::string ProductTree::ReadInfo(const std::string& relative) const
+{
+    std::string text;
+    EXPECT_TRUE(m_Crypto.DecryptFileToString(Path(relative), text)) << relative;
+    return text;
+}
+
+inline ino_t ProductTree::Inode(const std::string& relative) const
+{
+    struct stat st {};
+    EXPECT_EQ(stat(Path(relative).c_str(), &st), 0) << relative;
+    return st.st_ino;
+}
+
+inline int ProductTree::CountEntries(const std::string& relativeDir) const
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Path(relativeDir))) {
+        ++count;
+    }
+    return count;
+}
+
 
 } // namespace kelutiltest

@@ -1,0 +1,308 @@
+// The module manager on really signed module files: every verification and loading outcome,
+// the singleton's life, and the calls that must not reach the module.
+#include "kelTestFiles.h"
+#include "yxcZqCryptoManager.h"
+#include "zqcf/zqcfModule.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using keltest::Bytes;
+
+// The calls one process made into a recording module variant.
+class CallRecord {
+public:
+    CallRecord() : m_start(keltest::ReadBytes(ZQCF_RECORD_FILE).size()) {}
+    std::vector<std::string> Calls() const
+    {
+        const Bytes all = keltest::ReadBytes(ZQCF_RECORD_FILE);
+        std::istringstream lines(std::string(all.begin() + static_cast<long>(std::min(m_start, all.size())), all.end()));
+        const std::string me = std::to_string(getpid());
+        std::vector<std::string> calls;
+        std::string pid;
+        std::string call;
+        while (lines >> pid >> call) {
+            if (pid == me) {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }
+
+private:
+    size_t m_start;
+};
+
+class ZqManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.Ok());
+        ASSERT_EQ(yxcZqCryptoManager::GetInstance(""), nullptr) << "an instance leaked from another test";
+    }
+    void TearDown() override { yxcZqCryptoManager::FreeInstance(); }
+
+    // A temporary copy under the product's file name; tests that delete must not hit build outputs.
+    std::string Install(const char* built, const char* name = "libzqcf_osx_u.dylib")
+    {
+        const std::string path = m_dir.Path(name);
+        EXPECT_TRUE(keltest::CopyFile(built, path)) << built;
+        return path;
+    }
+
+    // Encrypts and decrypts one short text through the manager.
+    static bool RoundTrips(yxcZqCryptoManager* manager)
+    {
+        _tag_sk_key_buffer key{};
+        key.keyLen = 32;
+        key.key[5] = 0x55;
+        uint8_t plain[5] = {'h', 'e', 'l', 'l', 'o'};
+        uint8_t cipher[16] = {};
+        uint32_t cipherLen = sizeof cipher;
+        if (manager->ZqEncSymk(&key, ARIA_OP_MODE_CBC, plain, 5, cipher, &cipherLen) != 0 || cipherLen != 16) {
+            return false;
+        }
+        uint8_t back[16] = {};
+        uint32_t backLen = sizeof back;
+        return manager->ZqDecSymk(&key, ARIA_OP_MODE_CBC, cipher, 16, back, &backLen) == 0 && backLen == 5 &&
+               std::equal(plain, plain + 5, back);
+    }
+
+    keltest::TempDir m_dir;
+};
+
+struct Outcome {
+    const char* name;
+    const char* built;
+    bool instance; // GetInstance gives an instance
+    bool kept;     // the module file is still on disk afterwards
+    bool works;    // the instance's cipher calls reach a module
+};
+
+const Outcome kOutcomes[] = {
+    {"vendor team", ZQCF_PATH, true, true, true},
+    {"unsigned", ZQCF_UNSIGNED_PATH, false, true, false},
+    {"another team", ZQCF_OTHERTEAM_PATH, false, true, false},
+    {"leaf without the developer marker", ZQCF_NOMARKER_PATH, false, true, false},
+    {"chain to another root", ZQCF_ROGUE_PATH, false, true, false},
+    {"requirements not ending in the team", ZQCF_FOREIGNREQ_PATH, false, true, false},
+    {"verified, rejected by the loader", ZQCF_NOTLOADABLE_PATH, true, false, false},
+    {"verified, initialise fails", ZQCF_INITFAIL_PATH, true, false, false},
+    {"verified, no entry symbol", ZQCF_NOENTRY_PATH, true, false, false},
+    {"verified, entry gives no object", ZQCF_NULLENTRY_PATH, true, false, false},
+};
+
+TEST_F(ZqManager, GetInstanceOutcomes)
+{
+    for (const Outcome& o : kOutcomes) {
+        SCOPED_TRACE(o.name);
+        const std::string path = Install(o.built);
+        yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(path);
+        EXPECT_EQ(manager != nullptr, o.instance);
+        EXPECT_EQ(keltest::Exists(path), o.kept);
+        if (manager != nullptr) {
+            EXPECT_EQ(RoundTrips(manager), o.works);
+            uint8_t buffer[32] = {};
+            uint32_t length = sizeof buffer;
+            _tag_sk_key_buffer key{};
+            key.keyLen = 32;
+            if (!o.works) {
+                EXPECT_EQ(manager->ZqDecSymk(&key, ARIA_OP_MODE_CBC, buffer, 16, buffer, &length), 4u);
+                EXPECT_EQ(manager->ZqEncSymk(&key, ARIA_OP_MODE_CBC, buffer, 16, buffer, &length), 4u);
+                EXPECT_EQ(manager->ZqEncPK(nullptr, buffer, 1, buffer, 1, buffer, &length), 4u);
+                EXPECT_EQ(length, sizeof buffer);
+            }
+        }
+        EXPECT_EQ(yxcZqCryptoManager::FreeInstance(), o.instance);
+        unlink(path.c_str());
+    }
+}
+
+TEST_F(ZqManager, MissingFileAndEmptyPathGiveNoInstance)
+{
+    EXPECT_EQ(yxcZqCryptoManager::GetInstance(m_dir.Path("absent.dylib")), nullptr);
+    EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), nullptr);
+    EXPECT_FALSE(yxcZqCryptoManager::FreeInstance());
+}
+
+TEST_F(ZqManager, TamperedModuleIsRefusedAndKept)
+{
+    const std::string path = Install(ZQCF_PATH);
+    Bytes bytes = keltest::ReadBytes(path);
+    ASSERT_GT(bytes.size(), 1000u);
+    bytes[600] ^= 0x01; // inside the original bytes, far from the appended signature
+    ASSERT_TRUE(keltest::WriteBytes(path, bytes));
+    EXPECT_EQ(yxcZqCryptoManager::GetInstance(path), nullptr);
+    EXPECT_TRUE(keltest::Exists(path));
+}
+
+TEST_F(ZqManager, LaterCallsReturnTheFirstInstanceWithoutLookingAtThePath)
+{
+    const std::string path = Install(ZQCF_PATH);
+    yxcZqCryptoManager* first = yxcZqCryptoManager::GetInstance(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), first);
+    // A file that would fail every check, and one the loader would reject, are not examined.
+    const std::string unsignedPath = Install(ZQCF_UNSIGNED_PATH, "other.dylib");
+    const std::string broken = Install(ZQCF_NOTLOADABLE_PATH, "broken.dylib");
+    EXPECT_EQ(yxcZqCryptoManager::GetInstance(unsignedPath), first);
+    EXPECT_EQ(yxcZqCryptoManager::GetInstance(broken), first);
+    EXPECT_TRUE(keltest::Exists(broken));
+}
+
+TEST_F(ZqManager, FreeInstanceTwice)
+{
+    EXPECT_FALSE(yxcZqCryptoManager::FreeInstance());
+    ASSERT_NE(yxcZqCryptoManager::GetInstance(Install(ZQCF_PATH)), nullptr);
+    EXPECT_TRUE(yxcZqCryptoManager::FreeInstance());
+    EXPECT_FALSE(yxcZqCryptoManager::FreeInstance());
+    EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), nullptr);
+}
+
+TEST_F(ZqManager, SetInstanceReplacesThePointerOnly)
+{
+    auto* own = new yxcZqCryptoManager(Install(ZQCF_PATH));
+    yxcZqCryptoManager::SetInstance(own);
+    EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), own);
+    EXPECT_TRUE(RoundTrips(own));
+    yxcZqCryptoManager::SetInstance(nullptr);
+    EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), nullptr);
+    delete own;
+}
+
+TEST_F(ZqManager, ContextIsOpenedOnLoadAndReleasedOnFree)
+{
+    CallRecord record;
+    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(Install(ZQCF_RECORDING_PATH));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(RoundTrips(manager));
+    EXPECT_TRUE(yxcZqCryptoManager::FreeInstance());
+    EXPECT_EQ(record.Calls(), (std::vector<std::string>{"initialise", "encrypt", "decrypt", "release"}));
+}
+
+TEST_F(ZqManager, NoContextMeansTheModuleIsNeverCalled)
+{
+    CallRecord record;
+    const std::string path = Install(ZQCF_INITFAIL_PATH);
+    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(path);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(keltest::Exists(path));
+    _tag_sk_key_buffer key{};
+    key.keyLen = 32;
+    uint8_t buffer[32] = {};
+    uint32_t length = sizeof buffer;
+    EXPECT_EQ(manager->ZqEncSymk(&key, ARIA_OP_MODE_CBC, buffer, 16, buffer, &length), 4u);
+    EXPECT_EQ(manager->ZqDecSymk(&key, ARIA_OP_MODE_CBC, buffer, 16, buffer, &length), 4u);
+    EXPECT_EQ(manager->ZqEncPK(nullptr, buffer, 1, buffer, 1, buffer, &length), 4u);
+    EXPECT_TRUE(yxcZqCryptoManager::FreeInstance());
+    // Only the failed initialise reached the module: no cipher call, and no release of a
+    // context that never opened.
+    EXPECT_EQ(record.Calls(), (std::vector<std::string>{"initialise"}));
+}
+
+TEST_F(ZqManager, LoadingAgainReleasesTheFirstContext)
+{
+    CallRecord record;
+    const std::string path = Install(ZQCF_RECORDING_PATH);
+    {
+        yxcZqCryptoManager manager(path);
+        EXPECT_TRUE(manager.LoadZqCryptoModule(path));
+        EXPECT_TRUE(RoundTrips(&manager));
+        manager.UnLoadZqCryptoModule();
+        uint8_t buffer[16] = {};
+        uint32_t length = sizeof buffer;
+        _tag_sk_key_buffer key{};
+        EXPECT_EQ(manager.ZqEncSymk(&key, ARIA_OP_MODE_CBC, buffer, 1, buffer, &length), 4u);
+    }
+    EXPECT_EQ(record.Calls(), (std::vector<std::string>{"initialise", "release", "initialise", "encrypt",
+                                                        "decrypt", "release"}));
+}
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct PkeyCtxFree {
+    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
+};
+
+TEST_F(ZqManager, PublicKeyEncryptionReachesTheModule)
+{
+    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(Install(ZQCF_PATH));
+    ASSERT_NE(manager, nullptr);
+    std::unique_ptr<EVP_PKEY, PkeyFree> rsa(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t{2048}));
+    ASSERT_TRUE(rsa);
+    unsigned char* der = nullptr;
+    const int derLen = i2d_PUBKEY(rsa.get(), &der);
+    ASSERT_GT(derLen, 0);
+    zqcf_rsa_public_key key{der, static_cast<uint32_t>(derLen)};
+
+    uint8_t a[] = {'a', 'b'};
+    uint8_t b[] = {'c'};
+    uint8_t out[256];
+    uint32_t outLen = sizeof out;
+    EXPECT_EQ(manager->ZqEncPK(reinterpret_cast<_RSA_PUBLIC_KEY*>(&key), a, 2, b, 1, out, &outLen), 0u);
+    OPENSSL_free(der);
+    ASSERT_EQ(outLen, 256u);
+
+    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new(rsa.get(), nullptr));
+    ASSERT_TRUE(ctx);
+    ASSERT_EQ(EVP_PKEY_decrypt_init(ctx.get()), 1);
+    ASSERT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING), 1);
+    ASSERT_EQ(EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), EVP_sha256()), 1);
+    uint8_t plain[256];
+    size_t plainLen = sizeof plain;
+    ASSERT_EQ(EVP_PKEY_decrypt(ctx.get(), plain, &plainLen, out, outLen), 1);
+    EXPECT_EQ(std::string(plain, plain + plainLen), "abc");
+}
+
+// An image that stays loaded under "/proc/self/fd/<n>" must not be handed back when a later
+// verified snapshot happens to get descriptor number n.
+TEST_F(ZqManager, ResidentImageUnderADescriptorNameIsNotReused)
+{
+    const std::string stale = Install(ZQCF_INITFAIL_PATH, "stale.dylib");
+    const int source = open(stale.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(source, 0);
+    // The numbers the next opens will get: the lowest free ones.
+    std::vector<int> numbers;
+    std::vector<void*> handles;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = fcntl(source, F_DUPFD_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        numbers.push_back(fd);
+    }
+    for (const int fd : numbers) {
+        void* handle = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_LAZY | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        handles.push_back(handle);
+    }
+    for (const int fd : numbers) {
+        close(fd);
+    }
+
+    const std::string path = Install(ZQCF_PATH);
+    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(path);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(RoundTrips(manager)) << "the resident image was loaded instead of the verified one";
+    EXPECT_TRUE(keltest::Exists(path));
+    EXPECT_TRUE(yxcZqCryptoManager::FreeInstance());
+
+    for (void* handle : handles) {
+        dlclose(handle);
+    }
+    close(source);
+}
+
+} // namespace
