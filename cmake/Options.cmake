@@ -18,3 +18,7 @@ endif()
 if(YX_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "YX_FUZZ needs Clang (libFuzzer)")
 endif()
+if(YX_FUZZ)
+  # Coverage feedback from the libraries under test, not only from the fuzz entry points.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -110,6 +110,11 @@ TEST_F(SignatureTest, VerifiedFdIsASealedCopyOfExactlyTheBytesRead)
     EXPECT_EQ(pwrite(fd, &byte, 1, 0), -1);
     EXPECT_EQ(ftruncate(fd, 1), -1);
     EXPECT_EQ(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0), MAP_FAILED);
+    // The loader maps it readable and executable, as it would map a library file.
+    void* text = mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+    ASSERT_NE(text, MAP_FAILED) << std::strerror(errno);
+    EXPECT_EQ(std::memcmp(text, signedBytes.data(), 64), 0);
+    EXPECT_EQ(munmap(text, 4096), 0);
 }
 
 TEST_F(SignatureTest, CreateWithFdReadsFromTheStartAndLeavesTheDescriptorOpen)

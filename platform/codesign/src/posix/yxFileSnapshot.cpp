@@ -21,6 +21,22 @@ constexpr size_t kChunk = 256 * 1024; // fits in cache between the read, the has
 
 struct MdFree { void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); } };
 
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U
+#endif
+
+// The copy exists to be loaded (dlopen of /proc/self/fd/<n>), so it must stay executable even
+// where vm.memfd_noexec makes memory files non-executable by default. Kernels before 6.3 do
+// not know the flag, and their memory files are executable anyway.
+int CreateMemoryFile()
+{
+    const unsigned int flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
+    const int fd = memfd_create("yx-signed-code", flags | MFD_EXEC);
+    if (fd >= 0 || errno != EINVAL)
+        return fd;
+    return memfd_create("yx-signed-code", flags);
+}
+
 // Reads exactly n bytes at offset, unless the file ends first.
 bool PreadFull(int fd, uint8_t* to, size_t n, uint64_t offset)
 {
@@ -75,7 +91,7 @@ yxeSignStatus yxcFileSnapshot::Read(int fd, bool keepCopy)
         return yxeSignStatus::NoSignature;
 
     if (keepCopy) {
-        m_memfd = memfd_create("yx-signed-code", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        m_memfd = CreateMemoryFile();
         if (m_memfd < 0)
             return yxeSignStatus::NoFile;
     }
