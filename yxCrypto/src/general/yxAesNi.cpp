@@ -25,36 +25,79 @@ void LoadKeys(const uint32_t* roundKeys, int rounds, __m128i keys[MAX_ROUND_KEYS
 }
 
 template <bool Encrypt>
+inline __m128i Middle(__m128i block, __m128i key)
+{
+    if constexpr (Encrypt) {
+        return _mm_aesenc_si128(block, key);
+    } else {
+        return _mm_aesdec_si128(block, key);
+    }
+}
+
+template <bool Encrypt>
+inline __m128i Last(__m128i block, __m128i key)
+{
+    if constexpr (Encrypt) {
+        return _mm_aesenclast_si128(block, key);
+    } else {
+        return _mm_aesdeclast_si128(block, key);
+    }
+}
+
+inline __m128i Load(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void Store(unsigned char* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+template <bool Encrypt>
 void CryptBlocks(const uint32_t* roundKeys, int rounds, const unsigned char* src, unsigned char* dst,
                  size_t blocks)
 {
     __m128i keys[MAX_ROUND_KEYS];
     LoadKeys(roundKeys, rounds, keys);
-    auto middle = [](__m128i b, __m128i k) { return Encrypt ? _mm_aesenc_si128(b, k) : _mm_aesdec_si128(b, k); };
-    auto last = [](__m128i b, __m128i k) {
-        return Encrypt ? _mm_aesenclast_si128(b, k) : _mm_aesdeclast_si128(b, k);
-    };
 
+    // Eight named blocks rather than an array, so that they stay in registers.
     for (; blocks >= LANES; blocks -= LANES, src += 16 * LANES, dst += 16 * LANES) {
-        __m128i b[LANES];
-        for (size_t i = 0; i < LANES; ++i) {
-            b[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * i)), keys[0]);
-        }
+        __m128i b0 = _mm_xor_si128(Load(src), keys[0]);
+        __m128i b1 = _mm_xor_si128(Load(src + 16), keys[0]);
+        __m128i b2 = _mm_xor_si128(Load(src + 32), keys[0]);
+        __m128i b3 = _mm_xor_si128(Load(src + 48), keys[0]);
+        __m128i b4 = _mm_xor_si128(Load(src + 64), keys[0]);
+        __m128i b5 = _mm_xor_si128(Load(src + 80), keys[0]);
+        __m128i b6 = _mm_xor_si128(Load(src + 96), keys[0]);
+        __m128i b7 = _mm_xor_si128(Load(src + 112), keys[0]);
         for (int r = 1; r < rounds; ++r) {
-            for (size_t i = 0; i < LANES; ++i) {
-                b[i] = middle(b[i], keys[r]);
-            }
+            const __m128i k = keys[r];
+            b0 = Middle<Encrypt>(b0, k);
+            b1 = Middle<Encrypt>(b1, k);
+            b2 = Middle<Encrypt>(b2, k);
+            b3 = Middle<Encrypt>(b3, k);
+            b4 = Middle<Encrypt>(b4, k);
+            b5 = Middle<Encrypt>(b5, k);
+            b6 = Middle<Encrypt>(b6, k);
+            b7 = Middle<Encrypt>(b7, k);
         }
-        for (size_t i = 0; i < LANES; ++i) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * i), last(b[i], keys[rounds]));
-        }
+        const __m128i k = keys[rounds];
+        Store(dst, Last<Encrypt>(b0, k));
+        Store(dst + 16, Last<Encrypt>(b1, k));
+        Store(dst + 32, Last<Encrypt>(b2, k));
+        Store(dst + 48, Last<Encrypt>(b3, k));
+        Store(dst + 64, Last<Encrypt>(b4, k));
+        Store(dst + 80, Last<Encrypt>(b5, k));
+        Store(dst + 96, Last<Encrypt>(b6, k));
+        Store(dst + 112, Last<Encrypt>(b7, k));
     }
     for (; blocks > 0; --blocks, src += 16, dst += 16) {
-        __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), keys[0]);
+        __m128i b = _mm_xor_si128(Load(src), keys[0]);
         for (int r = 1; r < rounds; ++r) {
-            b = middle(b, keys[r]);
+            b = Middle<Encrypt>(b, keys[r]);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), last(b, keys[rounds]));
+        Store(dst, Last<Encrypt>(b, keys[rounds]));
     }
     _yxfWipe(keys, sizeof keys);
 }

@@ -18,6 +18,18 @@ inline void Rounds(__m128i& abef, __m128i& cdgh, __m128i w, int g)
     abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(msg, 0x0e));
 }
 
+inline __m128i Load(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The next four schedule words from the last sixteen (oldest first):
+// W = msg2(msg1(w0, w1) + alignr(w3, w2, 4), w3).
+inline __m128i Next(__m128i w0, __m128i w1, __m128i w2, __m128i w3)
+{
+    return _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(w0, w1), _mm_alignr_epi8(w3, w2, 4)), w3);
+}
+
 } // namespace
 
 void _yxfSha256BlocksShaExt(uint32_t state[8], const unsigned char* data, size_t blocks)
@@ -34,20 +46,24 @@ void _yxfSha256BlocksShaExt(uint32_t state[8], const unsigned char* data, size_t
     for (; blocks > 0; --blocks, data += 64) {
         const __m128i abefSave = abef;
         const __m128i cdghSave = cdgh;
-        __m128i w[4];
-        for (int g = 0; g < 4; ++g) {
-            w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)),
-                                    byteSwap);
-            Rounds(abef, cdgh, w[g], g);
-        }
-        // W[g] = msg2(msg1(W[g-4], W[g-3]) + alignr(W[g-1], W[g-2], 4), W[g-1]).
-        for (int g = 4; g < 16; ++g) {
-            const __m128i prev1 = w[(g + 3) & 3];
-            const __m128i prev2 = w[(g + 2) & 3];
-            const __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(w[g & 3], w[(g + 1) & 3]),
-                                              _mm_alignr_epi8(prev1, prev2, 4));
-            w[g & 3] = _mm_sha256msg2_epu32(sum, prev1);
-            Rounds(abef, cdgh, w[g & 3], g);
+        // Four named message vectors rather than an array, so that they stay in registers.
+        __m128i m0 = _mm_shuffle_epi8(Load(data), byteSwap);
+        Rounds(abef, cdgh, m0, 0);
+        __m128i m1 = _mm_shuffle_epi8(Load(data + 16), byteSwap);
+        Rounds(abef, cdgh, m1, 1);
+        __m128i m2 = _mm_shuffle_epi8(Load(data + 32), byteSwap);
+        Rounds(abef, cdgh, m2, 2);
+        __m128i m3 = _mm_shuffle_epi8(Load(data + 48), byteSwap);
+        Rounds(abef, cdgh, m3, 3);
+        for (int g = 4; g < 16; g += 4) {
+            m0 = Next(m0, m1, m2, m3);
+            Rounds(abef, cdgh, m0, g);
+            m1 = Next(m1, m2, m3, m0);
+            Rounds(abef, cdgh, m1, g + 1);
+            m2 = Next(m2, m3, m0, m1);
+            Rounds(abef, cdgh, m2, g + 2);
+            m3 = Next(m3, m0, m1, m2);
+            Rounds(abef, cdgh, m3, g + 3);
         }
         abef = _mm_add_epi32(abef, abefSave);
         cdgh = _mm_add_epi32(cdgh, cdghSave);

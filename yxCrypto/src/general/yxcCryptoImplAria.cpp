@@ -89,6 +89,66 @@ inline void Xor4(uint32_t t[4], const uint32_t k[4])
     t[3] ^= k[3];
 }
 
+using RoundKeys = const uint32_t (*)[4];
+
+// All rounds on a block held as four words.
+inline void CryptWords(uint32_t t[4], int rounds, RoundKeys keys)
+{
+    int r = 0;
+    for (; r < rounds - 2; r += 2) {
+        Xor4(t, keys[r]);
+        RoundOdd(t);
+        Xor4(t, keys[r + 1]);
+        RoundEven(t);
+    }
+    Xor4(t, keys[r]);
+    RoundOdd(t);
+    Xor4(t, keys[r + 1]);
+    for (int i = 0; i < 4; ++i) {
+        t[i] = SubLast(t[i]) ^ keys[rounds][i];
+    }
+}
+
+// Two independent blocks side by side, so that one's table loads overlap the other's.
+inline void CryptWords2(uint32_t t[4], uint32_t u[4], int rounds, RoundKeys keys)
+{
+    int r = 0;
+    for (; r < rounds - 2; r += 2) {
+        Xor4(t, keys[r]);
+        Xor4(u, keys[r]);
+        RoundOdd(t);
+        RoundOdd(u);
+        Xor4(t, keys[r + 1]);
+        Xor4(u, keys[r + 1]);
+        RoundEven(t);
+        RoundEven(u);
+    }
+    Xor4(t, keys[r]);
+    Xor4(u, keys[r]);
+    RoundOdd(t);
+    RoundOdd(u);
+    Xor4(t, keys[r + 1]);
+    Xor4(u, keys[r + 1]);
+    for (int i = 0; i < 4; ++i) {
+        t[i] = SubLast(t[i]) ^ keys[rounds][i];
+        u[i] = SubLast(u[i]) ^ keys[rounds][i];
+    }
+}
+
+inline void LoadWords(const unsigned char* p, uint32_t t[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        t[i] = _yxfLoadBe32(p + 4 * i);
+    }
+}
+
+inline void StoreWords(unsigned char* p, const uint32_t t[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        _yxfStoreBe32(p + 4 * i, t[i]);
+    }
+}
+
 } // namespace
 
 void RotXOR(const uint32_t value[4], unsigned int n, uint32_t target[4])
@@ -168,22 +228,9 @@ void yxcCryptoImpl::AriaCrypt(const unsigned char in[16], int rounds,
                               const uint32_t roundKeys[ARIA_MAX_ROUND_KEYS][4], unsigned char out[16])
 {
     uint32_t t[4];
-    for (int i = 0; i < 4; ++i) {
-        t[i] = _yxfLoadBe32(in + 4 * i);
-    }
-    int r = 0;
-    for (; r < rounds - 2; r += 2) {
-        Xor4(t, roundKeys[r]);
-        RoundOdd(t);
-        Xor4(t, roundKeys[r + 1]);
-        RoundEven(t);
-    }
-    Xor4(t, roundKeys[r]);
-    RoundOdd(t);
-    Xor4(t, roundKeys[r + 1]);
-    for (int i = 0; i < 4; ++i) {
-        _yxfStoreBe32(out + 4 * i, SubLast(t[i]) ^ roundKeys[rounds][i]);
-    }
+    LoadWords(in, t);
+    CryptWords(t, rounds, roundKeys);
+    StoreWords(out, t);
 }
 
 bool yxcCryptoImpl::AriaSetupKey(const unsigned char* key, uint32_t bits)
@@ -225,14 +272,15 @@ bool yxcCryptoImpl::AriaEncryptData(const unsigned char* src, uint32_t srcLen, u
     std::memset(dst, pad, dstCap);
     std::memcpy(dst, src, srcLen);
     const int rounds = static_cast<int>(m_ariaBits / 32 + 8);
-    const unsigned char* chain = IV;
+    uint32_t chain[4];
+    LoadWords(IV, chain);
     for (uint32_t off = 0; off < outLen; off += 16) {
-        unsigned char* block = dst + off;
-        for (int i = 0; i < 16; ++i) {
-            block[i] ^= chain[i];
-        }
-        AriaCrypt(block, rounds, m_ariaEncKeys, block);
-        chain = block;
+        uint32_t t[4];
+        LoadWords(dst + off, t);
+        Xor4(t, chain);
+        CryptWords(t, rounds, m_ariaEncKeys);
+        StoreWords(dst + off, t);
+        std::memcpy(chain, t, sizeof chain);
     }
     return true;
 }
@@ -245,14 +293,28 @@ bool yxcCryptoImpl::AriaDecryptData(const unsigned char* src, uint32_t srcLen, u
         return false;
     }
     const int rounds = static_cast<int>(m_ariaBits / 32 + 8);
-    const unsigned char* chain = IV;
-    for (uint32_t off = 0; off < srcLen; off += 16) {
-        unsigned char* block = dst + off;
-        AriaCrypt(src + off, rounds, m_ariaDecKeys, block);
-        for (int i = 0; i < 16; ++i) {
-            block[i] ^= chain[i];
-        }
-        chain = src + off;
+    uint32_t chain[4];
+    LoadWords(IV, chain);
+    uint32_t off = 0;
+    for (; off + 32 <= srcLen; off += 32) {
+        uint32_t t[4];
+        uint32_t u[4];
+        LoadWords(src + off, t);
+        LoadWords(src + off + 16, u);
+        CryptWords2(t, u, rounds, m_ariaDecKeys);
+        Xor4(t, chain);
+        LoadWords(src + off, chain);
+        Xor4(u, chain);
+        LoadWords(src + off + 16, chain);
+        StoreWords(dst + off, t);
+        StoreWords(dst + off + 16, u);
+    }
+    if (off < srcLen) {
+        uint32_t t[4];
+        LoadWords(src + off, t);
+        CryptWords(t, rounds, m_ariaDecKeys);
+        Xor4(t, chain);
+        StoreWords(dst + off, t);
     }
     // Only the last byte is checked, as the format always did.
     const unsigned char pad = dst[srcLen - 1];

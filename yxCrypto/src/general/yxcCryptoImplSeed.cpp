@@ -111,6 +111,30 @@ inline void Crypt(unsigned char block[16], const uint32_t keys[32], bool forward
     _yxfStoreBe32(block + 12, l1);
 }
 
+// Two independent blocks side by side: each round is a chain of dependent lookups, so a
+// second chain fills the waits.
+inline void Crypt2(unsigned char a[16], unsigned char b[16], const uint32_t keys[32], bool forward)
+{
+    uint32_t al0 = _yxfLoadBe32(a), al1 = _yxfLoadBe32(a + 4), ar0 = _yxfLoadBe32(a + 8), ar1 = _yxfLoadBe32(a + 12);
+    uint32_t bl0 = _yxfLoadBe32(b), bl1 = _yxfLoadBe32(b + 4), br0 = _yxfLoadBe32(b + 8), br1 = _yxfLoadBe32(b + 12);
+    for (int i = 0; i < 16; i += 2) {
+        const uint32_t* k1 = forward ? keys + 2 * i : keys + 30 - 2 * i;
+        const uint32_t* k2 = forward ? keys + 2 * i + 2 : keys + 28 - 2 * i;
+        Round(al0, al1, ar0, ar1, k1);
+        Round(bl0, bl1, br0, br1, k1);
+        Round(ar0, ar1, al0, al1, k2);
+        Round(br0, br1, bl0, bl1, k2);
+    }
+    _yxfStoreBe32(a, ar0);
+    _yxfStoreBe32(a + 4, ar1);
+    _yxfStoreBe32(a + 8, al0);
+    _yxfStoreBe32(a + 12, al1);
+    _yxfStoreBe32(b, br0);
+    _yxfStoreBe32(b + 4, br1);
+    _yxfStoreBe32(b + 8, bl0);
+    _yxfStoreBe32(b + 12, bl1);
+}
+
 } // namespace
 
 void yxcCryptoImpl::SeedRoundKey(const unsigned char key[16], uint32_t roundKeys[32])
@@ -161,11 +185,18 @@ uint32_t yxcCryptoImpl::SeedEncryptData(const unsigned char* src, uint32_t lengt
     if (!m_seedKeySet || src == nullptr || dst == nullptr || length == 0 || length % 16 != 0) {
         return 0;
     }
-    unsigned char block[16];
-    for (uint32_t off = 0; off < length; off += 16) {
+    // Through block buffers, so that the source and destination may coincide.
+    unsigned char block[32];
+    uint32_t off = 0;
+    for (; off + 32 <= length; off += 32) {
         std::memcpy(block, src + off, sizeof block);
-        SeedEncrypt(block);
+        Crypt2(block, block + 16, m_seedKeys, true);
         std::memcpy(dst + off, block, sizeof block);
+    }
+    if (off < length) {
+        std::memcpy(block, src + off, 16);
+        SeedEncrypt(block);
+        std::memcpy(dst + off, block, 16);
     }
     _yxfWipe(block, sizeof block);
     return length;
@@ -176,11 +207,18 @@ bool yxcCryptoImpl::SeedDecryptData(const unsigned char* src, uint32_t length, u
     if (!m_seedKeySet || src == nullptr || dst == nullptr || length == 0 || length % 16 != 0) {
         return false;
     }
-    unsigned char block[16];
-    for (uint32_t off = 0; off < length; off += 16) {
+    // Through block buffers, so that the source and destination may coincide.
+    unsigned char block[32];
+    uint32_t off = 0;
+    for (; off + 32 <= length; off += 32) {
         std::memcpy(block, src + off, sizeof block);
-        SeedDecrypt(block);
+        Crypt2(block, block + 16, m_seedKeys, false);
         std::memcpy(dst + off, block, sizeof block);
+    }
+    if (off < length) {
+        std::memcpy(block, src + off, 16);
+        SeedDecrypt(block);
+        std::memcpy(dst + off, block, 16);
     }
     _yxfWipe(block, sizeof block);
     return true;
