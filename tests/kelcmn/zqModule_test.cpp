@@ -28,7 +28,7 @@ class ZqModule : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_handle = dlopen(ZQCF_MODULE_PATH, RTLD_LAZY | RTLD_LOCAL);
+        m_handle = dlopen(ZQCF_PATH, RTLD_LAZY | RTLD_LOCAL);
         ASSERT_NE(m_handle, nullptr) << dlerror();
         void* symbol = dlsym(m_handle, "getCZq_cu");
         ASSERT_NE(symbol, nullptr);
