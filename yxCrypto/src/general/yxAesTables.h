@@ -38,7 +38,7 @@ constexpr yxsAesTables _yxfMakeAesTables()
     return t;
 }
 
-inline constexpr yxsAesTables YX_AES_TABLES = _yxfMakeAesTables();
+static constexpr yxsAesTables YX_AES_TABLES = _yxfMakeAesTables();
 
 } // namespace cmn
 } // namespace yx

@@ -11,8 +11,8 @@ namespace yx {
 namespace cmn {
 
 // SB1 is the AES S-box and SB3 its inverse; SB4 is the inverse of SB2.
-inline constexpr yxsByteTable ARIA_SB1 = YX_AES_SBOX;
-inline constexpr yxsByteTable ARIA_SB2 = {{
+static constexpr yxsByteTable ARIA_SB1 = YX_AES_SBOX;
+static constexpr yxsByteTable ARIA_SB2 = {{
     0xe2, 0x4e, 0x54, 0xfc, 0x94, 0xc2, 0x4a, 0xcc, 0x62, 0x0d, 0x6a, 0x46, 0x3c, 0x4d, 0x8b, 0xd1,
     0x5e, 0xfa, 0x64, 0xcb, 0xb4, 0x97, 0xbe, 0x2b, 0xbc, 0x77, 0x2e, 0x03, 0xd3, 0x19, 0x59, 0xc1,
     0x1d, 0x06, 0x41, 0x6b, 0x55, 0xf0, 0x99, 0x69, 0xea, 0x9c, 0x18, 0xae, 0x63, 0xdf, 0xe7, 0xbb,
@@ -30,16 +30,16 @@ inline constexpr yxsByteTable ARIA_SB2 = {{
     0x90, 0x0b, 0x5b, 0x33, 0x7d, 0x5a, 0x52, 0xf3, 0x61, 0xa1, 0xf7, 0xb0, 0xd6, 0x3f, 0x7c, 0x6d,
     0xed, 0x14, 0xe0, 0xa5, 0x3d, 0x22, 0xb3, 0xf8, 0x89, 0xde, 0x71, 0x1a, 0xaf, 0xba, 0xb5, 0x81,
 }};
-inline constexpr yxsByteTable ARIA_SB3 = YX_AES_INV_SBOX;
-inline constexpr yxsByteTable ARIA_SB4 = _yxfInvertTable(ARIA_SB2);
+static constexpr yxsByteTable ARIA_SB3 = YX_AES_INV_SBOX;
+static constexpr yxsByteTable ARIA_SB4 = _yxfInvertTable(ARIA_SB2);
 
 // Key-schedule constants C1, C2, C3 in the order of each key length.
-inline constexpr uint32_t ARIA_C1[4] = {0x517cc1b7, 0x27220a94, 0xfe13abe8, 0xfa9a6ee0};
-inline constexpr uint32_t ARIA_C2[4] = {0x6db14acc, 0x9e21c820, 0xff28b1d5, 0xef5de2b0};
-inline constexpr uint32_t ARIA_C3[4] = {0xdb92371d, 0x2126e970, 0x03249775, 0x04e8c90e};
-inline constexpr const uint32_t* KRK_128[3] = {ARIA_C1, ARIA_C2, ARIA_C3};
-inline constexpr const uint32_t* KRK_192[3] = {ARIA_C2, ARIA_C3, ARIA_C1};
-inline constexpr const uint32_t* KRK_256[3] = {ARIA_C3, ARIA_C1, ARIA_C2};
+static constexpr uint32_t ARIA_C1[4] = {0x517cc1b7, 0x27220a94, 0xfe13abe8, 0xfa9a6ee0};
+static constexpr uint32_t ARIA_C2[4] = {0x6db14acc, 0x9e21c820, 0xff28b1d5, 0xef5de2b0};
+static constexpr uint32_t ARIA_C3[4] = {0xdb92371d, 0x2126e970, 0x03249775, 0x04e8c90e};
+static constexpr const uint32_t* KRK_128[3] = {ARIA_C1, ARIA_C2, ARIA_C3};
+static constexpr const uint32_t* KRK_192[3] = {ARIA_C2, ARIA_C3, ARIA_C1};
+static constexpr const uint32_t* KRK_256[3] = {ARIA_C3, ARIA_C1, ARIA_C2};
 
 // Substitution of one byte position of a word, spread to the other three bytes of that word:
 // each output byte is the XOR of the three other substituted bytes, the first step of the
@@ -53,10 +53,10 @@ constexpr yxsWordTable _yxfAriaSpread(const yxsByteTable& box, uint32_t pattern)
     return t;
 }
 
-inline constexpr yxsWordTable ARIA_S1 = _yxfAriaSpread(ARIA_SB1, 0x00010101u);
-inline constexpr yxsWordTable ARIA_S2 = _yxfAriaSpread(ARIA_SB2, 0x01000101u);
-inline constexpr yxsWordTable ARIA_X1 = _yxfAriaSpread(ARIA_SB3, 0x01010001u);
-inline constexpr yxsWordTable ARIA_X2 = _yxfAriaSpread(ARIA_SB4, 0x01010100u);
+static constexpr yxsWordTable ARIA_S1 = _yxfAriaSpread(ARIA_SB1, 0x00010101u);
+static constexpr yxsWordTable ARIA_S2 = _yxfAriaSpread(ARIA_SB2, 0x01000101u);
+static constexpr yxsWordTable ARIA_X1 = _yxfAriaSpread(ARIA_SB3, 0x01010001u);
+static constexpr yxsWordTable ARIA_X2 = _yxfAriaSpread(ARIA_SB4, 0x01010100u);
 
 // target ^= value rotated right by n bits (128-bit rotation).
 void RotXOR(const uint32_t value[4], unsigned int n, uint32_t target[4]);

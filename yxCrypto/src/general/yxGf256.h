@@ -71,8 +71,8 @@ constexpr uint32_t _yxfRotr32c(uint32_t v, unsigned int n)
     return n == 0 ? v : (v >> n) | (v << (32 - n));
 }
 
-inline constexpr yxsByteTable YX_AES_SBOX = _yxfMakeAesSbox();
-inline constexpr yxsByteTable YX_AES_INV_SBOX = _yxfInvertTable(YX_AES_SBOX);
+static constexpr yxsByteTable YX_AES_SBOX = _yxfMakeAesSbox();
+static constexpr yxsByteTable YX_AES_INV_SBOX = _yxfInvertTable(YX_AES_SBOX);
 
 } // namespace cmn
 } // namespace yx

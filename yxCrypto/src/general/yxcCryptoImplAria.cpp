@@ -16,138 +16,141 @@ namespace {
 
 const unsigned char IV[16] = {YX_ARIA_IV_BYTES};
 
-inline uint32_t Byte(uint32_t word, int index)
+// The round steps must inline into one another so that the block stays in registers.
+#define YX_ARIA_INLINE inline __attribute__((always_inline))
+
+YX_ARIA_INLINE uint32_t Byte(uint32_t word, int index)
 {
     return (word >> (24 - 8 * index)) & 0xffu;
 }
 
-inline void DiffuseWords(uint32_t& t0, uint32_t& t1, uint32_t& t2, uint32_t& t3)
+// Word mixing of the diffusion layer: each word becomes the XOR of three, the fourth being
+// its mirror (t0 <-> t3) or itself (t1, t2). Written flat to keep the dependency chain short.
+YX_ARIA_INLINE void DiffuseWords(uint32_t& t0, uint32_t& t1, uint32_t& t2, uint32_t& t3)
 {
-    t1 ^= t2;
-    t2 ^= t3;
-    t0 ^= t1;
-    t3 ^= t1;
-    t2 ^= t0;
-    t1 ^= t2;
+    const uint32_t all = (t0 ^ t1) ^ (t2 ^ t3);
+    const uint32_t first = t0;
+    t0 = all ^ t3;
+    t1 = all ^ t1;
+    t2 = all ^ t2;
+    t3 = all ^ first;
 }
 
 // Byte moves of the diffusion layer: swap the bytes of each half of a, swap the halves of b,
 // reverse c.
-inline void DiffuseBytes(uint32_t& a, uint32_t& b, uint32_t& c)
+YX_ARIA_INLINE void DiffuseBytes(uint32_t& a, uint32_t& b, uint32_t& c)
 {
-    a = ((a << 8) & 0xff00ff00u) ^ ((a >> 8) & 0x00ff00ffu);
+    a = _yxfRotr32(__builtin_bswap32(a), 16);
     b = _yxfRotr32(b, 16);
     c = __builtin_bswap32(c);
 }
 
-inline uint32_t SubOdd(uint32_t t)
+YX_ARIA_INLINE uint32_t SubOdd(uint32_t t)
 {
     return ARIA_S1.v[Byte(t, 0)] ^ ARIA_S2.v[Byte(t, 1)] ^ ARIA_X1.v[Byte(t, 2)] ^ ARIA_X2.v[Byte(t, 3)];
 }
 
-inline uint32_t SubEven(uint32_t t)
+YX_ARIA_INLINE uint32_t SubEven(uint32_t t)
 {
     return ARIA_X1.v[Byte(t, 0)] ^ ARIA_X2.v[Byte(t, 1)] ^ ARIA_S1.v[Byte(t, 2)] ^ ARIA_S2.v[Byte(t, 3)];
 }
 
-// Substitution layer of type 1 followed by the diffusion layer.
-inline void RoundOdd(uint32_t t[4])
+// A block as four big-endian words, most significant first.
+struct yxsAriaBlock {
+    uint32_t t0, t1, t2, t3;
+};
+
+// Round key addition, then the substitution layer of type 1 and the diffusion layer.
+YX_ARIA_INLINE void RoundOdd(yxsAriaBlock& b, const uint32_t k[4])
 {
-    t[0] = SubOdd(t[0]);
-    t[1] = SubOdd(t[1]);
-    t[2] = SubOdd(t[2]);
-    t[3] = SubOdd(t[3]);
-    DiffuseWords(t[0], t[1], t[2], t[3]);
-    DiffuseBytes(t[1], t[2], t[3]);
-    DiffuseWords(t[0], t[1], t[2], t[3]);
+    b.t0 = SubOdd(b.t0 ^ k[0]);
+    b.t1 = SubOdd(b.t1 ^ k[1]);
+    b.t2 = SubOdd(b.t2 ^ k[2]);
+    b.t3 = SubOdd(b.t3 ^ k[3]);
+    DiffuseWords(b.t0, b.t1, b.t2, b.t3);
+    DiffuseBytes(b.t1, b.t2, b.t3);
+    DiffuseWords(b.t0, b.t1, b.t2, b.t3);
 }
 
-// Substitution layer of type 2 followed by the diffusion layer.
-inline void RoundEven(uint32_t t[4])
+// Round key addition, then the substitution layer of type 2 and the diffusion layer.
+YX_ARIA_INLINE void RoundEven(yxsAriaBlock& b, const uint32_t k[4])
 {
-    t[0] = SubEven(t[0]);
-    t[1] = SubEven(t[1]);
-    t[2] = SubEven(t[2]);
-    t[3] = SubEven(t[3]);
-    DiffuseWords(t[0], t[1], t[2], t[3]);
-    DiffuseBytes(t[3], t[0], t[1]);
-    DiffuseWords(t[0], t[1], t[2], t[3]);
+    b.t0 = SubEven(b.t0 ^ k[0]);
+    b.t1 = SubEven(b.t1 ^ k[1]);
+    b.t2 = SubEven(b.t2 ^ k[2]);
+    b.t3 = SubEven(b.t3 ^ k[3]);
+    DiffuseWords(b.t0, b.t1, b.t2, b.t3);
+    DiffuseBytes(b.t3, b.t0, b.t1);
+    DiffuseWords(b.t0, b.t1, b.t2, b.t3);
 }
 
 // Substitution layer of type 2 alone, for the last round.
-inline uint32_t SubLast(uint32_t t)
+YX_ARIA_INLINE uint32_t SubLast(uint32_t t)
 {
     return (uint32_t(ARIA_SB3.v[Byte(t, 0)]) << 24) | (uint32_t(ARIA_SB4.v[Byte(t, 1)]) << 16) |
            (uint32_t(ARIA_SB1.v[Byte(t, 2)]) << 8) | uint32_t(ARIA_SB2.v[Byte(t, 3)]);
 }
 
-inline void Xor4(uint32_t t[4], const uint32_t k[4])
+YX_ARIA_INLINE void LastRound(yxsAriaBlock& b, const uint32_t k[4], const uint32_t kLast[4])
 {
-    t[0] ^= k[0];
-    t[1] ^= k[1];
-    t[2] ^= k[2];
-    t[3] ^= k[3];
+    b.t0 = SubLast(b.t0 ^ k[0]) ^ kLast[0];
+    b.t1 = SubLast(b.t1 ^ k[1]) ^ kLast[1];
+    b.t2 = SubLast(b.t2 ^ k[2]) ^ kLast[2];
+    b.t3 = SubLast(b.t3 ^ k[3]) ^ kLast[3];
 }
 
 using RoundKeys = const uint32_t (*)[4];
 
-// All rounds on a block held as four words.
-inline void CryptWords(uint32_t t[4], int rounds, RoundKeys keys)
+// All rounds of one block.
+inline void CryptWords(yxsAriaBlock& b, int rounds, RoundKeys keys)
 {
     int r = 0;
     for (; r < rounds - 2; r += 2) {
-        Xor4(t, keys[r]);
-        RoundOdd(t);
-        Xor4(t, keys[r + 1]);
-        RoundEven(t);
+        RoundOdd(b, keys[r]);
+        RoundEven(b, keys[r + 1]);
     }
-    Xor4(t, keys[r]);
-    RoundOdd(t);
-    Xor4(t, keys[r + 1]);
-    for (int i = 0; i < 4; ++i) {
-        t[i] = SubLast(t[i]) ^ keys[rounds][i];
-    }
+    RoundOdd(b, keys[r]);
+    LastRound(b, keys[r + 1], keys[rounds]);
 }
 
 // Two independent blocks side by side, so that one's table loads overlap the other's.
-inline void CryptWords2(uint32_t t[4], uint32_t u[4], int rounds, RoundKeys keys)
+inline void CryptWords2(yxsAriaBlock& a, yxsAriaBlock& b, int rounds, RoundKeys keys)
 {
     int r = 0;
     for (; r < rounds - 2; r += 2) {
-        Xor4(t, keys[r]);
-        Xor4(u, keys[r]);
-        RoundOdd(t);
-        RoundOdd(u);
-        Xor4(t, keys[r + 1]);
-        Xor4(u, keys[r + 1]);
-        RoundEven(t);
-        RoundEven(u);
+        RoundOdd(a, keys[r]);
+        RoundOdd(b, keys[r]);
+        RoundEven(a, keys[r + 1]);
+        RoundEven(b, keys[r + 1]);
     }
-    Xor4(t, keys[r]);
-    Xor4(u, keys[r]);
-    RoundOdd(t);
-    RoundOdd(u);
-    Xor4(t, keys[r + 1]);
-    Xor4(u, keys[r + 1]);
-    for (int i = 0; i < 4; ++i) {
-        t[i] = SubLast(t[i]) ^ keys[rounds][i];
-        u[i] = SubLast(u[i]) ^ keys[rounds][i];
-    }
+    RoundOdd(a, keys[r]);
+    RoundOdd(b, keys[r]);
+    LastRound(a, keys[r + 1], keys[rounds]);
+    LastRound(b, keys[r + 1], keys[rounds]);
 }
 
-inline void LoadWords(const unsigned char* p, uint32_t t[4])
+YX_ARIA_INLINE yxsAriaBlock LoadBlock(const unsigned char* p)
 {
-    for (int i = 0; i < 4; ++i) {
-        t[i] = _yxfLoadBe32(p + 4 * i);
-    }
+    return yxsAriaBlock{_yxfLoadBe32(p), _yxfLoadBe32(p + 4), _yxfLoadBe32(p + 8), _yxfLoadBe32(p + 12)};
 }
 
-inline void StoreWords(unsigned char* p, const uint32_t t[4])
+YX_ARIA_INLINE void StoreBlock(unsigned char* p, const yxsAriaBlock& b)
 {
-    for (int i = 0; i < 4; ++i) {
-        _yxfStoreBe32(p + 4 * i, t[i]);
-    }
+    _yxfStoreBe32(p, b.t0);
+    _yxfStoreBe32(p + 4, b.t1);
+    _yxfStoreBe32(p + 8, b.t2);
+    _yxfStoreBe32(p + 12, b.t3);
 }
+
+YX_ARIA_INLINE void XorBlock(yxsAriaBlock& b, const yxsAriaBlock& c)
+{
+    b.t0 ^= c.t0;
+    b.t1 ^= c.t1;
+    b.t2 ^= c.t2;
+    b.t3 ^= c.t3;
+}
+
+#undef YX_ARIA_INLINE
 
 } // namespace
 
@@ -201,16 +204,16 @@ bool yxcCryptoImpl::AriaKeySetup(const unsigned char* key, uint32_t bits,
     // W1 = FO(W0, CK1) ^ KR, W2 = FE(W1, CK2) ^ W0, W3 = FO(W2, CK3) ^ W1.
     const uint32_t* feedback[3] = {kr, w[0], w[1]};
     for (int r = 0; r < 3; ++r) {
-        uint32_t t[4];
-        std::memcpy(t, w[r], sizeof t);
-        Xor4(t, constants[r]);
+        yxsAriaBlock t{w[r][0], w[r][1], w[r][2], w[r][3]};
         if (r == 1) {
-            RoundEven(t);
+            RoundEven(t, constants[r]);
         } else {
-            RoundOdd(t);
+            RoundOdd(t, constants[r]);
         }
-        Xor4(t, feedback[r]);
-        std::memcpy(w[r + 1], t, sizeof t);
+        w[r + 1][0] = t.t0 ^ feedback[r][0];
+        w[r + 1][1] = t.t1 ^ feedback[r][1];
+        w[r + 1][2] = t.t2 ^ feedback[r][2];
+        w[r + 1][3] = t.t3 ^ feedback[r][3];
     }
     // ek(4g + i + 1) = W[i] ^ (W[i + 1] >>> shift[g]); the 17th key continues the pattern.
     static const unsigned int shift[5] = {19, 31, 128 - 61, 128 - 31, 128 - 19};
@@ -227,10 +230,9 @@ bool yxcCryptoImpl::AriaKeySetup(const unsigned char* key, uint32_t bits,
 void yxcCryptoImpl::AriaCrypt(const unsigned char in[16], int rounds,
                               const uint32_t roundKeys[ARIA_MAX_ROUND_KEYS][4], unsigned char out[16])
 {
-    uint32_t t[4];
-    LoadWords(in, t);
-    CryptWords(t, rounds, roundKeys);
-    StoreWords(out, t);
+    yxsAriaBlock b = LoadBlock(in);
+    CryptWords(b, rounds, roundKeys);
+    StoreBlock(out, b);
 }
 
 bool yxcCryptoImpl::AriaSetupKey(const unsigned char* key, uint32_t bits)
@@ -272,15 +274,13 @@ bool yxcCryptoImpl::AriaEncryptData(const unsigned char* src, uint32_t srcLen, u
     std::memset(dst, pad, dstCap);
     std::memcpy(dst, src, srcLen);
     const int rounds = static_cast<int>(m_ariaBits / 32 + 8);
-    uint32_t chain[4];
-    LoadWords(IV, chain);
+    yxsAriaBlock chain = LoadBlock(IV);
     for (uint32_t off = 0; off < outLen; off += 16) {
-        uint32_t t[4];
-        LoadWords(dst + off, t);
-        Xor4(t, chain);
-        CryptWords(t, rounds, m_ariaEncKeys);
-        StoreWords(dst + off, t);
-        std::memcpy(chain, t, sizeof chain);
+        yxsAriaBlock b = LoadBlock(dst + off);
+        XorBlock(b, chain);
+        CryptWords(b, rounds, m_ariaEncKeys);
+        StoreBlock(dst + off, b);
+        chain = b;
     }
     return true;
 }
@@ -293,28 +293,25 @@ bool yxcCryptoImpl::AriaDecryptData(const unsigned char* src, uint32_t srcLen, u
         return false;
     }
     const int rounds = static_cast<int>(m_ariaBits / 32 + 8);
-    uint32_t chain[4];
-    LoadWords(IV, chain);
+    yxsAriaBlock chain = LoadBlock(IV);
     uint32_t off = 0;
     for (; off + 32 <= srcLen; off += 32) {
-        uint32_t t[4];
-        uint32_t u[4];
-        LoadWords(src + off, t);
-        LoadWords(src + off + 16, u);
-        CryptWords2(t, u, rounds, m_ariaDecKeys);
-        Xor4(t, chain);
-        LoadWords(src + off, chain);
-        Xor4(u, chain);
-        LoadWords(src + off + 16, chain);
-        StoreWords(dst + off, t);
-        StoreWords(dst + off + 16, u);
+        const yxsAriaBlock c0 = LoadBlock(src + off);
+        const yxsAriaBlock c1 = LoadBlock(src + off + 16);
+        yxsAriaBlock p0 = c0;
+        yxsAriaBlock p1 = c1;
+        CryptWords2(p0, p1, rounds, m_ariaDecKeys);
+        XorBlock(p0, chain);
+        XorBlock(p1, c0);
+        StoreBlock(dst + off, p0);
+        StoreBlock(dst + off + 16, p1);
+        chain = c1;
     }
     if (off < srcLen) {
-        uint32_t t[4];
-        LoadWords(src + off, t);
-        CryptWords(t, rounds, m_ariaDecKeys);
-        Xor4(t, chain);
-        StoreWords(dst + off, t);
+        yxsAriaBlock p = LoadBlock(src + off);
+        CryptWords(p, rounds, m_ariaDecKeys);
+        XorBlock(p, chain);
+        StoreBlock(dst + off, p);
     }
     // Only the last byte is checked, as the format always did.
     const unsigned char pad = dst[srcLen - 1];
