@@ -85,8 +85,9 @@ protected:
         const std::string path = Path(name);
         cstest::WriteBytes(path, cstest::ReadBytes(kSleep));
         EXPECT_EQ(chmod(path.c_str(), 0755), 0);
-        if (identity)
+        if (identity) {
             EXPECT_EQ(cstest::Sign(path, identity), yxeSignerStatus::Ok);
+        }
         return path;
     }
 };
