@@ -6,7 +6,16 @@
 // the signer's chain; its signed content is a small code directory: signing identifier,
 // SHA-256 of the original bytes, and the designated requirement text.
 //
+// Trailer (32 bytes): block length (4 bytes, big-endian), layout version 1, three zero bytes,
+// "~YX signature appended~\n". Code directory: "YXCD", version 1, hash kind 1 (SHA-256), two
+// zero bytes, then identifier, the 32 hash bytes and the requirements text, each text preceded
+// by its 2-byte big-endian length; nothing may follow. The CMS signer must use a SHA-2 digest,
+// and its leaf, where it states key usages, must allow signatures and code signing. Certificates
+// are checked at the current time (there is no timestamp authority).
+//
 // Every failure is a status, never an exception; every status but Ok fails closed.
+// Member functions are const and keep no caches, so one object may be checked from several
+// threads.
 //
 // Bounds: a signed file is at most yxSIGNED_FILE_MAX bytes, a block at most yxSIGN_BLOCK_MAX,
 // a requirement text at most yxREQUIREMENT_MAX characters; anything larger is refused.
@@ -16,7 +25,8 @@
 //   factor := "(" expr ")" | identifier "<text>" | anchor apple generic
 //           | certificate <slot>[field.<OID>]               (the extension exists)
 //           | certificate <slot>[subject.OU] = <word>|"<text>" (the single OU equals it)
-//   slot   := leaf | root | <N>   (0 = leaf, counted along the verified chain)
+//   slot   := leaf | root | <N>   (0 = leaf, counted along the verified chain; N <= 31)
+// Parentheses nest at most 16 deep; text is "..." with \" and \\ as the only escapes.
 // Comments /* ... */ count as blanks, so "/* exists */" may follow a field. "and" binds
 // tighter than "or". Anything else does not parse and every check against it fails.
 // "anchor apple generic" holds when the verified chain ends in the build's trust anchor.
@@ -87,7 +97,11 @@ private:
 const char* yxfSignStatusName(yxeSignStatus status);
 
 // Checks a running process: its executable (through /proc/<pid>/exe) against the requirement,
-// then, through pidfd (or -1 where the kernel offers none), that the same process still lives.
+// then, through pidfd (or -1 where the kernel offers none), that the same process still lives
+// and still runs the file that was checked (ProcessGone otherwise, also when pidfd pins another
+// pid). With -1 a pidfd is opened here, so only a pid reused before this call can deceive it;
+// where the kernel has no pidfds, kill(pid, 0) is the weaker fallback. The executable is hashed
+// in passing, not copied.
 yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requirement);
 
 } // namespace plat
