@@ -87,13 +87,31 @@ inline Bytes OsslCipher(const EVP_CIPHER* cipher, const Bytes& key, const unsign
     return out;
 }
 
-// SEED and RC4 live in OpenSSL 3's legacy provider.
-inline bool LoadLegacyProvider()
-{
-    static const bool loaded = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr &&
-                               OSSL_PROVIDER_load(nullptr, "default") != nullptr;
-    return loaded;
-}
+// SEED and RC4 live in OpenSSL 3's legacy provider; loading it by name unloads the default
+// one, so both are loaded, and unloaded again so that leak checks stay quiet.
+class LegacyProviders {
+public:
+    LegacyProviders()
+        : m_legacy(OSSL_PROVIDER_load(nullptr, "legacy")), m_default(OSSL_PROVIDER_load(nullptr, "default"))
+    {
+    }
+    ~LegacyProviders()
+    {
+        if (m_legacy != nullptr) {
+            OSSL_PROVIDER_unload(m_legacy);
+        }
+        if (m_default != nullptr) {
+            OSSL_PROVIDER_unload(m_default);
+        }
+    }
+    LegacyProviders(const LegacyProviders&) = delete;
+    LegacyProviders& operator=(const LegacyProviders&) = delete;
+    bool Loaded() const { return m_legacy != nullptr && m_default != nullptr; }
+
+private:
+    OSSL_PROVIDER* m_legacy;
+    OSSL_PROVIDER* m_default;
+};
 
 // Runs each test once with the CPU's SHA/AES instructions allowed and once on the portable
 // cores only.

@@ -10,7 +10,9 @@ namespace {
 
 class LegacyCiphers : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(LoadLegacyProvider()) << "OpenSSL legacy provider missing"; }
+    void SetUp() override { ASSERT_TRUE(m_providers.Loaded()) << "OpenSSL legacy provider missing"; }
+
+    LegacyProviders m_providers;
 };
 
 TEST_F(LegacyCiphers, SeedReproducesRfc4269Vectors)

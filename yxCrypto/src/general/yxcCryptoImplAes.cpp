@@ -37,6 +37,13 @@ inline uint32_t InvMixColumn(uint32_t w)
     return m[0].v[B(w, 24)] ^ m[1].v[B(w, 16)] ^ m[2].v[B(w, 8)] ^ m[3].v[B(w, 0)];
 }
 
+// A column of the last round: substituted bytes taken from four state words.
+inline uint32_t LastColumn(const uint8_t* box, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return (uint32_t(box[B(a, 24)]) << 24) | (uint32_t(box[B(b, 16)]) << 16) | (uint32_t(box[B(c, 8)]) << 8) |
+           uint32_t(box[B(d, 0)]);
+}
+
 } // namespace
 
 bool yxcCryptoImpl::AesSetupKey(const unsigned char* key, uint32_t bits)
@@ -76,7 +83,7 @@ bool yxcCryptoImpl::AesSetupKey(const unsigned char* key, uint32_t bits)
 void yxcCryptoImpl::AesEncryptDefaultBlock(const unsigned char in[16], unsigned char out[16]) const
 {
     const auto& te = YX_AES_TABLES.te;
-    const auto& s = YX_AES_SBOX.v;
+    const uint8_t* s = YX_AES_SBOX.v;
     const uint32_t* rk = m_aesEncKeys;
     uint32_t s0 = _yxfLoadBe32(in) ^ rk[0];
     uint32_t s1 = _yxfLoadBe32(in + 4) ^ rk[1];
@@ -94,20 +101,16 @@ void yxcCryptoImpl::AesEncryptDefaultBlock(const unsigned char in[16], unsigned 
         s3 = t3;
     }
     rk += 4;
-    auto last = [&s](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-        return (uint32_t(s[B(a, 24)]) << 24) | (uint32_t(s[B(b, 16)]) << 16) | (uint32_t(s[B(c, 8)]) << 8) |
-               uint32_t(s[B(d, 0)]);
-    };
-    _yxfStoreBe32(out, last(s0, s1, s2, s3) ^ rk[0]);
-    _yxfStoreBe32(out + 4, last(s1, s2, s3, s0) ^ rk[1]);
-    _yxfStoreBe32(out + 8, last(s2, s3, s0, s1) ^ rk[2]);
-    _yxfStoreBe32(out + 12, last(s3, s0, s1, s2) ^ rk[3]);
+    _yxfStoreBe32(out, LastColumn(s, s0, s1, s2, s3) ^ rk[0]);
+    _yxfStoreBe32(out + 4, LastColumn(s, s1, s2, s3, s0) ^ rk[1]);
+    _yxfStoreBe32(out + 8, LastColumn(s, s2, s3, s0, s1) ^ rk[2]);
+    _yxfStoreBe32(out + 12, LastColumn(s, s3, s0, s1, s2) ^ rk[3]);
 }
 
 void yxcCryptoImpl::AesDecryptDefaultBlock(const unsigned char in[16], unsigned char out[16]) const
 {
     const auto& td = YX_AES_TABLES.td;
-    const auto& s = YX_AES_INV_SBOX.v;
+    const uint8_t* s = YX_AES_INV_SBOX.v;
     const uint32_t* rk = m_aesDecKeys;
     uint32_t s0 = _yxfLoadBe32(in) ^ rk[0];
     uint32_t s1 = _yxfLoadBe32(in + 4) ^ rk[1];
@@ -125,14 +128,10 @@ void yxcCryptoImpl::AesDecryptDefaultBlock(const unsigned char in[16], unsigned 
         s3 = t3;
     }
     rk += 4;
-    auto last = [&s](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-        return (uint32_t(s[B(a, 24)]) << 24) | (uint32_t(s[B(b, 16)]) << 16) | (uint32_t(s[B(c, 8)]) << 8) |
-               uint32_t(s[B(d, 0)]);
-    };
-    _yxfStoreBe32(out, last(s0, s3, s2, s1) ^ rk[0]);
-    _yxfStoreBe32(out + 4, last(s1, s0, s3, s2) ^ rk[1]);
-    _yxfStoreBe32(out + 8, last(s2, s1, s0, s3) ^ rk[2]);
-    _yxfStoreBe32(out + 12, last(s3, s2, s1, s0) ^ rk[3]);
+    _yxfStoreBe32(out, LastColumn(s, s0, s3, s2, s1) ^ rk[0]);
+    _yxfStoreBe32(out + 4, LastColumn(s, s1, s0, s3, s2) ^ rk[1]);
+    _yxfStoreBe32(out + 8, LastColumn(s, s2, s1, s0, s3) ^ rk[2]);
+    _yxfStoreBe32(out + 12, LastColumn(s, s3, s2, s1, s0) ^ rk[3]);
 }
 
 void yxcCryptoImpl::AesCryptBlocks(bool encrypt, const unsigned char* src, unsigned char* dst,
