@@ -46,6 +46,13 @@ void Wipe(_tag_sk_key_buffer& key)
     explicit_bzero(&key, sizeof key);
 }
 
+void Wipe(std::vector<unsigned char>& bytes)
+{
+    if (!bytes.empty()) {
+        explicit_bzero(bytes.data(), bytes.size());
+    }
+}
+
 void SetWbltKey(_tag_sk_key_buffer& key, const char* hexIv)
 {
     uint8_t iv[sizeof key.iv] = {};
@@ -233,10 +240,10 @@ uint32_t kelcCrypto::AesDecryptString(const yxString& hexKey, const yxString& he
     yx::cmn::yxcCrypto engine;
     if (!yx::cmn::yxcStringUtil::ToHex(hexKey, key.data(), keyLength) ||
         !engine.AesSetupKey(key.data(), keyLength * 8)) {
-        explicit_bzero(key.data(), key.size());
+        Wipe(key);
         return kAesKeyRefused;
     }
-    explicit_bzero(key.data(), key.size());
+    Wipe(key);
 
     std::vector<unsigned char> data(hexData.size() / 2, 0);
     uint32_t dataLength = static_cast<uint32_t>(data.size());
