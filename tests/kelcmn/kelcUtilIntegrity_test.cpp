@@ -21,7 +21,6 @@ namespace {
 
 const std::string kUninstBody = "uninstaller executable, build 17\n";
 const std::string kToolBody = "another installed tool\n";
-const char kUninstDir[] = "KEL/keluninst.app/Contents/MacOS";
 
 std::string Policy(const std::string& directories)
 {
