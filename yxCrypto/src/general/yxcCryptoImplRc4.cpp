@@ -11,32 +11,60 @@ namespace cmn {
 
 namespace {
 
-// Keystream generation XORed into dst; forward order, so dst may trail or equal src.
+// One keystream byte.
+inline uint32_t NextByte(uint32_t s[256], uint32_t& i, uint32_t& j)
+{
+    i = (i + 1) & 0xffu;
+    const uint32_t a = s[i];
+    j = (j + a) & 0xffu;
+    const uint32_t b = s[j];
+    s[i] = b;
+    s[j] = a;
+    return s[(a + b) & 0xffu];
+}
+
+// Keystream generation XORed into dst, eight bytes at a time where it can; forward order, so
+// dst may trail or equal src.
 void Rc4Stream(const unsigned char* key, uint32_t keyLength, const unsigned char* src, uint32_t length,
                unsigned char* dst)
 {
     // Word-sized state cells avoid partial-register stalls on the byte swaps.
     uint32_t s[256];
-    for (uint32_t i = 0; i < 256; ++i) {
-        s[i] = i;
+    for (uint32_t n = 0; n < 256; ++n) {
+        s[n] = n;
     }
     uint32_t j = 0;
-    for (uint32_t i = 0; i < 256; ++i) {
-        const uint32_t a = s[i];
-        j = (j + a + key[i % keyLength]) & 0xffu;
-        s[i] = s[j];
+    for (uint32_t n = 0; n < 256; ++n) {
+        const uint32_t a = s[n];
+        j = (j + a + key[n % keyLength]) & 0xffu;
+        s[n] = s[j];
         s[j] = a;
     }
     uint32_t i = 0;
     j = 0;
-    for (uint32_t n = 0; n < length; ++n) {
-        i = (i + 1) & 0xffu;
-        const uint32_t a = s[i];
-        j = (j + a) & 0xffu;
-        const uint32_t b = s[j];
-        s[i] = b;
-        s[j] = a;
-        dst[n] = static_cast<unsigned char>(src[n] ^ s[(a + b) & 0xffu]);
+    uint32_t n = 0;
+    for (; n + 8 <= length; n += 8) {
+        // Written out so that every shift is a constant. Stream byte k goes to the byte of the
+        // word that sits at memory offset k.
+        constexpr bool little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+        const uint64_t k0 = NextByte(s, i, j);
+        const uint64_t k1 = NextByte(s, i, j);
+        const uint64_t k2 = NextByte(s, i, j);
+        const uint64_t k3 = NextByte(s, i, j);
+        const uint64_t k4 = NextByte(s, i, j);
+        const uint64_t k5 = NextByte(s, i, j);
+        const uint64_t k6 = NextByte(s, i, j);
+        const uint64_t k7 = NextByte(s, i, j);
+        const uint64_t stream =
+            little ? k0 | k1 << 8 | k2 << 16 | k3 << 24 | k4 << 32 | k5 << 40 | k6 << 48 | k7 << 56
+                   : k7 | k6 << 8 | k5 << 16 | k4 << 24 | k3 << 32 | k2 << 40 | k1 << 48 | k0 << 56;
+        uint64_t block;
+        std::memcpy(&block, src + n, sizeof block);
+        block ^= stream;
+        std::memcpy(dst + n, &block, sizeof block);
+    }
+    for (; n < length; ++n) {
+        dst[n] = static_cast<unsigned char>(src[n] ^ NextByte(s, i, j));
     }
     _yxfWipe(s, sizeof s);
 }
