@@ -1,0 +1,41 @@
+// The information-document walk over arbitrary plaintext: the first line is the program name,
+// the rest the document. Both match modes, the hash test, and the edits the writers make.
+#include "kelcUtil_Document.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const size_t newline = input.find('\n');
+    const std::string program = newline == std::string::npos ? "" : input.substr(0, newline);
+    const std::string text = newline == std::string::npos ? input : input.substr(newline + 1);
+
+    for (kel::cmn::keleEntryMatch match : {kel::cmn::kelENTRY_MATCH_CONTAINS, kel::cmn::kelENTRY_MATCH_EXACT}) {
+        kel::cmn::kelsINFO_DOCUMENT doc;
+        // A file that exists and hashes to "", and an information file whose folder exists.
+        doc.filePath = "/dev/null";
+        doc.infoPath = "/dev/kelinfo.yxc";
+        if (!doc.markup.XmlLoadMemory(text) || !doc.markup.FindFirstNode("policy") ||
+            !kel::cmn::_kelfMoveToFirstDirectory(doc.markup)) {
+            continue;
+        }
+        switch (kel::cmn::_kelfFindFileEntry(doc, program, match)) {
+        case kel::cmn::kelENTRY_FOUND:
+            (void)kel::cmn::_kelfEntryHashMatches(doc);
+            (void)doc.markup.RemoveCurrentNode();
+            break;
+        case kel::cmn::kelENTRY_EXHAUSTED:
+            (void)doc.markup.InsertChildEnd("file_info");
+            (void)doc.markup.SetAttribText("name", "x");
+            break;
+        case kel::cmn::kelENTRY_FAILED:
+            break;
+        }
+        std::string printed;
+        (void)doc.markup.XmlGetString(printed);
+    }
+    return 0;
+}
