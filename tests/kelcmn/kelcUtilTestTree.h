@@ -110,7 +110,6 @@ private:
     std::string m_Dir;
 };
 
-
 [[maybe_unused]] inline ::testing::Environment* const g_Environment =
     ::testing::AddGlobalTestEnvironment(new ManagerEnvironment);
 
