@@ -24,16 +24,18 @@ YX_ARIA_INLINE uint32_t Byte(uint32_t word, int index)
     return (word >> (24 - 8 * index)) & 0xffu;
 }
 
-// Word mixing of the diffusion layer: each word becomes the XOR of three, the fourth being
-// its mirror (t0 <-> t3) or itself (t1, t2). Written flat to keep the dependency chain short.
+// Word mixing of the diffusion layer: each word becomes the XOR of three. Every result is
+// computed from the inputs directly, two XORs deep, to keep the round's dependency chain short.
 YX_ARIA_INLINE void DiffuseWords(uint32_t& t0, uint32_t& t1, uint32_t& t2, uint32_t& t3)
 {
-    const uint32_t all = (t0 ^ t1) ^ (t2 ^ t3);
-    const uint32_t first = t0;
-    t0 = all ^ t3;
-    t1 = all ^ t1;
-    t2 = all ^ t2;
-    t3 = all ^ first;
+    const uint32_t n0 = (t0 ^ t1) ^ t2;
+    const uint32_t n1 = (t0 ^ t2) ^ t3;
+    const uint32_t n2 = (t0 ^ t1) ^ t3;
+    const uint32_t n3 = (t1 ^ t2) ^ t3;
+    t0 = n0;
+    t1 = n1;
+    t2 = n2;
+    t3 = n3;
 }
 
 // Byte moves of the diffusion layer: swap the bytes of each half of a, swap the halves of b,
