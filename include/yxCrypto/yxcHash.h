@@ -11,7 +11,8 @@ class yxcHashImpl;
 // Each algorithm runs Init, Update (any number of times), Finish; its digest is then readable
 // as raw bytes or as lower-case hexadecimal text until its next Finish. The contexts are not
 // started by construction: start each algorithm with its Init or a FromFile operation.
-// Finishing EHBS runs a complete SHA-1, which replaces any SHA-1 state.
+// Finishing EHBS runs a complete SHA-1, which replaces any SHA-1 state. The raw getters
+// refuse a null destination.
 class yxcHash {
 public:
     yxcHash();

@@ -131,6 +131,7 @@ TEST(Ehbs, StateRulesAndSha1Sharing)
     EXPECT_EQ(h.GetSHA1(), h.GetEHBS());
     ASSERT_TRUE(h.GetEHBS(raw));
     EXPECT_EQ(h.GetEHBS(), ToHex(raw, 20));
+    EXPECT_FALSE(h.GetEHBS(nullptr));
 
     // Updates after a finish extend the same samples; the text waits for the next finish.
     const yxString firstText = h.GetEHBS();

@@ -114,6 +114,7 @@ TEST_P(HashDigest, RawDigestMatchesTextAndTextIsLowerCase)
         EXPECT_EQ(ToHex(raw, a.digestSize), text) << a.name;
         EXPECT_EQ(a.digestSize * 2, text.size()) << a.name;
         EXPECT_EQ(text.find_first_of("ABCDEF"), yxString::npos) << a.name;
+        EXPECT_FALSE(a.raw(h, nullptr)) << a.name;
     }
 }
 

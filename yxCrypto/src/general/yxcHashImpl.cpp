@@ -126,6 +126,9 @@ bool yxcHashImpl::SHA1Finish()
 
 bool yxcHashImpl::GetSHA1(unsigned char* out)
 {
+    if (out == nullptr) {
+        return false;
+    }
     std::memcpy(out, m_pSha1->digest, sizeof m_pSha1->digest);
     return true;
 }
@@ -210,6 +213,9 @@ bool yxcHashImpl::SHA2Finish()
 
 bool yxcHashImpl::GetSHA2(unsigned char* out)
 {
+    if (out == nullptr) {
+        return false;
+    }
     std::memcpy(out, m_pSha2->digest, sizeof m_pSha2->digest);
     return true;
 }
@@ -295,6 +301,9 @@ bool yxcHashImpl::MD5Finish()
 
 bool yxcHashImpl::GetMD5(unsigned char* out)
 {
+    if (out == nullptr) {
+        return false;
+    }
     std::memcpy(out, m_pMd5->digest, sizeof m_pMd5->digest);
     return true;
 }

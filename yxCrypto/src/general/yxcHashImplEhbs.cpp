@@ -89,7 +89,7 @@ bool yxcHashImpl::EHBSFinish()
 
 bool yxcHashImpl::GetEHBS(unsigned char* out)
 {
-    if (m_ehbsSamples.empty()) {
+    if (out == nullptr || m_ehbsSamples.empty()) {
         return false;
     }
     uint32_t length = static_cast<uint32_t>(m_ehbsText.length());
