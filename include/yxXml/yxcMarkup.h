@@ -14,6 +14,8 @@ class yxcMarkupImpl;
 
 // Wraps the TinyXML parser. The object owns the whole tree; the cursor only points into it and
 // is reset to none whenever a load or XmlSetFile discards the tree.
+// TinyXML parses and deletes nested elements recursively: with the usual 8 MiB stack it survives
+// about 35,000 levels of nesting but not 40,000. Nothing here adds recursion of its own.
 class yxcMarkup {
 public:
     yxcMarkup();

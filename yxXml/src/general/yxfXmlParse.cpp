@@ -38,12 +38,18 @@ bool IsBlank(const yxString& text)
     return true;
 }
 
-// One change to the plainly parsed tree, applied only once the whole tree has lined up.
+// One change to the plainly parsed tree, applied only once the whole tree has lined up: a new
+// attribute value, a new text, a text to drop, or a declaration's three values.
 struct Edit {
     TiXmlNode* node = nullptr;
     TiXmlAttribute* attribute = nullptr;
     bool remove = false;
-    yxString values[3];
+    yxString value;
+};
+
+struct Edits {
+    std::vector<Edit> values;
+    std::vector<std::pair<TiXmlDeclaration*, TiXmlDeclaration>> declarations;
 };
 
 bool Decode(const yxString& plain, const yxString& marked, yxString& out)
@@ -55,7 +61,7 @@ bool Decode(const yxString& plain, const yxString& marked, yxString& out)
     return _yxfDecodeXmlReferences(plain, marked, out);
 }
 
-bool CollectNodeEdits(TiXmlNode* plain, TiXmlNode* marked, std::vector<Edit>& edits)
+bool CollectNodeEdits(TiXmlNode* plain, TiXmlNode* marked, Edits& edits)
 {
     switch (plain->Type()) {
     case TiXmlNode::TINYXML_ELEMENT: {
@@ -71,10 +77,10 @@ bool CollectNodeEdits(TiXmlNode* plain, TiXmlNode* marked, std::vector<Edit>& ed
             if (a->ValueStr() != b->ValueStr()) {
                 Edit edit;
                 edit.attribute = a;
-                if (!_yxfDecodeXmlReferences(a->ValueStr(), b->ValueStr(), edit.values[0])) {
+                if (!_yxfDecodeXmlReferences(a->ValueStr(), b->ValueStr(), edit.value)) {
                     return false;
                 }
-                edits.push_back(std::move(edit));
+                edits.values.push_back(std::move(edit));
             }
         }
         return a == nullptr && b == nullptr;
@@ -89,26 +95,27 @@ bool CollectNodeEdits(TiXmlNode* plain, TiXmlNode* marked, std::vector<Edit>& ed
         }
         Edit edit;
         edit.node = plain;
-        if (!_yxfDecodeXmlReferences(plain->ValueStr(), marked->ValueStr(), edit.values[0])) {
+        if (!_yxfDecodeXmlReferences(plain->ValueStr(), marked->ValueStr(), edit.value)) {
             return false;
         }
-        edit.remove = IsBlank(edit.values[0]);
-        edits.push_back(std::move(edit));
+        edit.remove = IsBlank(edit.value);
+        edits.values.push_back(std::move(edit));
         return true;
     }
     case TiXmlNode::TINYXML_DECLARATION: {
-        const TiXmlDeclaration* a = plain->ToDeclaration();
+        TiXmlDeclaration* a = plain->ToDeclaration();
         const TiXmlDeclaration* b = marked->ToDeclaration();
-        Edit edit;
-        edit.node = plain;
-        if (!Decode(a->Version(), b->Version(), edit.values[0]) ||
-            !Decode(a->Encoding(), b->Encoding(), edit.values[1]) ||
-            !Decode(a->Standalone(), b->Standalone(), edit.values[2])) {
+        yxString version;
+        yxString encoding;
+        yxString standalone;
+        if (!Decode(a->Version(), b->Version(), version) ||
+            !Decode(a->Encoding(), b->Encoding(), encoding) ||
+            !Decode(a->Standalone(), b->Standalone(), standalone)) {
             return false;
         }
-        if (edit.values[0] != a->Version() || edit.values[1] != a->Encoding() ||
-            edit.values[2] != a->Standalone()) {
-            edits.push_back(std::move(edit));
+        if (version != a->Version() || encoding != a->Encoding() ||
+            standalone != a->Standalone()) {
+            edits.declarations.emplace_back(a, TiXmlDeclaration(version, encoding, standalone));
         }
         return true;
     }
@@ -120,7 +127,7 @@ bool CollectNodeEdits(TiXmlNode* plain, TiXmlNode* marked, std::vector<Edit>& ed
 }
 
 // Walks both trees side by side without recursion, so that depth costs no stack of ours.
-bool CollectEdits(TiXmlDocument& plain, TiXmlDocument& marked, std::vector<Edit>& edits)
+bool CollectEdits(TiXmlDocument& plain, TiXmlDocument& marked, Edits& edits)
 {
     std::vector<std::pair<TiXmlNode*, TiXmlNode*>> pending;
     pending.emplace_back(&plain, &marked);
@@ -142,24 +149,25 @@ bool CollectEdits(TiXmlDocument& plain, TiXmlDocument& marked, std::vector<Edit>
     return true;
 }
 
-void ApplyEdits(std::vector<Edit>& edits)
+void ApplyEdits(Edits& edits)
 {
-    for (Edit& edit : edits) {
+    for (Edit& edit : edits.values) {
         if (edit.attribute != nullptr) {
-            edit.attribute->SetValue(edit.values[0]);
+            edit.attribute->SetValue(edit.value);
         } else if (edit.remove) {
             edit.node->Parent()->RemoveChild(edit.node);
-        } else if (TiXmlDeclaration* declaration = edit.node->ToDeclaration()) {
-            *declaration = TiXmlDeclaration(edit.values[0], edit.values[1], edit.values[2]);
         } else {
-            edit.node->SetValue(edit.values[0]);
+            edit.node->SetValue(edit.value);
         }
+    }
+    for (auto& [declaration, decoded] : edits.declarations) {
+        *declaration = decoded;
     }
 }
 
 } // namespace
 
-void _yxfXmlParse(TiXmlDocument& doc, const char* text, size_t length)
+bool _yxfXmlParse(TiXmlDocument& doc, const char* text, size_t length)
 {
     const void* zero = std::memchr(text, '\0', length);
     if (zero != nullptr) {
@@ -173,14 +181,17 @@ void _yxfXmlParse(TiXmlDocument& doc, const char* text, size_t length)
     // extra reference pay for the second parse.
     yxString marked;
     if (!_yxfMarkXmlReferences(text, length, marked)) {
-        return;
+        return true;
     }
     TiXmlDocument markedDoc;
+    markedDoc.SetTabSize(0); // no row and column tracking: nobody reads them from this copy
     ParsePadded(markedDoc, marked.data(), marked.size());
-    std::vector<Edit> edits;
-    if (CollectEdits(doc, markedDoc, edits)) {
-        ApplyEdits(edits);
+    Edits edits;
+    if (!CollectEdits(doc, markedDoc, edits)) {
+        return false;
     }
+    ApplyEdits(edits);
+    return true;
 }
 
 } // namespace cmn

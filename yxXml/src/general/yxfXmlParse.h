@@ -10,7 +10,9 @@ namespace cmn {
 
 // Parses the first `length` bytes of `text`, up to any zero byte among them, into `doc`, which
 // the caller has emptied. The parser detects the encoding; its error, if any, stays in `doc`.
-void _yxfXmlParse(TiXmlDocument& doc, const char* text, size_t length);
+// False only when the extra references could not be decoded because the two readings of the
+// text did not line up; `doc` then holds the parser's own reading.
+bool _yxfXmlParse(TiXmlDocument& doc, const char* text, size_t length);
 
 } // namespace cmn
 } // namespace yx
