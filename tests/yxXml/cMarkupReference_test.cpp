@@ -31,29 +31,13 @@ const Reference kReferences[] = {
 
 struct Encoding {
     const char* label;
-    const char* declaration;
+    const char* declarationStart; // followed by the standalone value and its closing quote
 };
 
 const Encoding kEncodings[] = {
-    {"utf8", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"x%sy\"?>"},
-    {"legacy", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"x%sy\"?>"},
+    {"utf8", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\""},
+    {"legacy", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\""},
 };
-
-std::string Fill(const std::string& pattern, const std::string& ref)
-{
-    std::string out;
-    for (const char c : pattern) {
-        if (c == '%') {
-            continue;
-        }
-        if (c == 's' && !out.empty() && out.back() == 'x') {
-            out += ref;
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
 
 class AllReferences
     : public ::testing::TestWithParam<std::tuple<Reference, Encoding>> {};
@@ -63,11 +47,11 @@ TEST_P(AllReferences, DecodedInTextAndAttributeValuesOnly)
     const Reference ref = std::get<0>(GetParam());
     const Encoding enc = std::get<1>(GetParam());
     const std::string r = ref.text;
-    const std::string doc = Fill(enc.declaration, r) + "<!DOCTYPE r [u" + r + "v]>" +
-                            "<r d=\"x" + r + "y\" s='x" + r + "y' u=x" + r + "y>x" + r +
-                            "y<!--x" + r + "y--><c><![CDATA[x" + r + "y]]></c></r>";
-    const std::string decoded = std::string("x") + ref.byte + "y";
     const std::string raw = "x" + r + "y";
+    const std::string decoded = std::string("x") + ref.byte + "y";
+    const std::string doc = enc.declarationStart + raw + "\"?><!DOCTYPE r [u" + r + "v]>" +
+                            "<r d=\"" + raw + "\" s='" + raw + "' u=" + raw + ">" + raw +
+                            "<!--" + raw + "--><c><![CDATA[" + raw + "]]></c></r>";
 
     yxcMarkup m;
     ASSERT_TRUE(m.XmlLoadMemory(doc));
