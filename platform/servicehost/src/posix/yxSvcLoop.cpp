@@ -251,7 +251,9 @@ void yxcSvcLoop::RunOnce(int timeoutMs)
     epoll_event events[kMaxEvents];
     const int n = epoll_wait(m_epoll, events, kMaxEvents, timeoutMs);
     for (int i = 0; i < n; ++i) {
-        const auto it = m_open.find(events[i].data.u64);
+        const std::uint64_t key = events[i].data.u64; // a copy: epoll_event is packed
+        const std::uint32_t what = events[i].events;
+        const auto it = m_open.find(key);
         if (it == m_open.end())
             continue; // ended by an earlier event of this round
         const yxSvcConnection c = it->second;
@@ -259,7 +261,7 @@ void yxcSvcLoop::RunOnce(int timeoutMs)
             if (c->listener)
                 AcceptFrom(c);
             else
-                ServePeer(c, events[i].events);
+                ServePeer(c, what);
         }
         FinishEnded();
     }

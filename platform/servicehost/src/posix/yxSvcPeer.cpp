@@ -1,7 +1,7 @@
 #include "yxSvcInternal.h"
 
 #include <fcntl.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,7 +23,9 @@ void yxfSvcCapturePeer(int fd, yxsSVCPEER& peer)
     int pidfd = -1;
     socklen_t pidfdLen = sizeof(pidfd);
     if (getsockopt(fd, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &pidfdLen) != 0 || pidfdLen != sizeof(pidfd))
-        pidfd = pidfd_open(cred.pid, 0); // older kernel: as close to accept as it gets
+        // Older kernel: as close to accept as it gets. (The C library's pidfd_open wrapper
+        // is declared without C linkage in some releases, hence the raw call.)
+        pidfd = static_cast<int>(syscall(SYS_pidfd_open, cred.pid, 0));
     // pidfds are born close-on-exec; make sure, since programs we start must not inherit one.
     if (pidfd >= 0 && fcntl(pidfd, F_SETFD, FD_CLOEXEC) != 0) {
         close(pidfd);
