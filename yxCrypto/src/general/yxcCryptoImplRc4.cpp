@@ -11,16 +11,21 @@ namespace cmn {
 
 namespace {
 
-// One keystream byte.
-inline uint32_t NextByte(uint32_t s[256], uint32_t& i, uint32_t& j)
+// One keystream byte, with i already advanced.
+inline uint32_t Step(uint32_t s[256], uint32_t i, uint32_t& j)
 {
-    i = (i + 1) & 0xffu;
     const uint32_t a = s[i];
     j = (j + a) & 0xffu;
     const uint32_t b = s[j];
     s[i] = b;
     s[j] = a;
     return s[(a + b) & 0xffu];
+}
+
+inline uint32_t NextByte(uint32_t s[256], uint32_t& i, uint32_t& j)
+{
+    i = (i + 1) & 0xffu;
+    return Step(s, i, j);
 }
 
 // Keystream generation XORed into dst, eight bytes at a time where it can; forward order, so
@@ -47,14 +52,16 @@ void Rc4Stream(const unsigned char* key, uint32_t keyLength, const unsigned char
         // Written out so that every shift is a constant. Stream byte k goes to the byte of the
         // word that sits at memory offset k.
         constexpr bool little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-        const uint64_t k0 = NextByte(s, i, j);
-        const uint64_t k1 = NextByte(s, i, j);
-        const uint64_t k2 = NextByte(s, i, j);
-        const uint64_t k3 = NextByte(s, i, j);
-        const uint64_t k4 = NextByte(s, i, j);
-        const uint64_t k5 = NextByte(s, i, j);
-        const uint64_t k6 = NextByte(s, i, j);
-        const uint64_t k7 = NextByte(s, i, j);
+        // i is a multiple of 8 here, so only the eighth step can wrap.
+        const uint64_t k0 = Step(s, i + 1, j);
+        const uint64_t k1 = Step(s, i + 2, j);
+        const uint64_t k2 = Step(s, i + 3, j);
+        const uint64_t k3 = Step(s, i + 4, j);
+        const uint64_t k4 = Step(s, i + 5, j);
+        const uint64_t k5 = Step(s, i + 6, j);
+        const uint64_t k6 = Step(s, i + 7, j);
+        i = (i + 8) & 0xffu;
+        const uint64_t k7 = Step(s, i, j);
         const uint64_t stream =
             little ? k0 | k1 << 8 | k2 << 16 | k3 << 24 | k4 << 32 | k5 << 40 | k6 << 48 | k7 << 56
                    : k7 | k6 << 8 | k5 << 16 | k4 << 24 | k3 << 32 | k2 << 40 | k1 << 48 | k0 << 56;
