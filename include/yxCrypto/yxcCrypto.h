@@ -26,6 +26,7 @@ public:
 
     // Ciphertext length of ARIA: the length plus 1 to 16 padding bytes.
     uint32_t AriaCalcDataLength(uint32_t length) const;
+    // 128, 192 or 256 bits; other lengths fail and keep the previous key.
     bool AriaSetupKey(const unsigned char* key, uint32_t bits);
     // Source and destination must not overlap. Capacity beyond the ciphertext is filled with
     // the padding value.
@@ -36,6 +37,7 @@ public:
                          uint32_t& length);
 
     uint32_t AesCalcDataLength(uint32_t length) const;
+    // 128, 192 or 256 bits; other lengths fail and keep the previous key.
     bool AesSetupKey(const unsigned char* key, uint32_t bits);
     // dstCap must be a multiple of 16 and hold AesCalcDataLength(srcLen) bytes.
     bool AesEncryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst,
