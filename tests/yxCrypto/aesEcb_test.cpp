@@ -44,7 +44,7 @@ TEST_P(AesEcb, ReproducesFips197AppendixC)
 
 TEST_P(AesEcb, RandomDataAgreesWithOpenSslBothWays)
 {
-    std::mt19937 rng(GetParam() ? 21 : 22);
+    std::mt19937 rng(21); // the same inputs on both core paths
     for (size_t keyBytes : {16u, 24u, 32u}) {
         for (int round = 0; round < 40; ++round) {
             const Bytes key = RandomBytes(rng, keyBytes);

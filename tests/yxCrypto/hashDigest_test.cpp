@@ -142,7 +142,7 @@ TEST_P(HashDigest, ChunkingAndPaddingBoundariesMatchOpenSsl)
 
 TEST_P(HashDigest, RandomLengthsAndChunkingsMatchOpenSsl)
 {
-    std::mt19937 rng(GetParam() ? 11 : 12);
+    std::mt19937 rng(11); // the same inputs on both core paths
     for (int round = 0; round < 60; ++round) {
         const size_t length = rng() % 20000;
         const Bytes data = RandomBytes(rng, length);
