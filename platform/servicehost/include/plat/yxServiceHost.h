@@ -39,6 +39,23 @@
 //
 // Every descriptor the host opens is close-on-exec, so programs started from a handler
 // inherit none of them.
+//
+// A service, in outline:
+//   yxSvcConnection listener = yxfSvcCreateListener(name, runDir);
+//   if (!listener) exit(1);
+//   yxfSvcSetListenerHandler(listener, [](const yxSvcConnection& peer) {
+//       yxfSvcSetEventHandler(peer, [peer](const yxSvcObject& event) {
+//           if (yxfSvcGetType(event) == yxeSvcType::Error) return;
+//           // ... sender verification (yxSenderVerify.h), the work ...
+//           if (yxSvcObject reply = yxfSvcCreateReply(event)) {
+//               yxfSvcSetBool(reply, "reply", true);
+//               yxfSvcSendMessage(yxfSvcGetRemoteConnection(event), reply);
+//           }
+//       });
+//       yxfSvcResume(peer);
+//   });
+//   yxfSvcResume(listener);
+//   yxfSvcMain();
 #pragma once
 
 #include <sys/types.h>
