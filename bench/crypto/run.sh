@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the crypto benchmarks beside OpenSSL and prints each figure with OpenSSL's and the ratio,
+# Runs the crypto benchmarks beside OpenSSL (repetitions interleaved at random, so that a busy
+# machine slows both sides alike) and prints each figure with OpenSSL's and the ratio,
 # then times GetSHA2FromFile (bench/crypto/sha2_file) against sha256sum and
 # `openssl dgst -sha256` on a 512 MiB file held in the page cache.
 #   bench/crypto/run.sh                 build dir: build/release (YX_BENCH_BUILD overrides)
@@ -17,13 +18,14 @@ work=$(mktemp -d /tmp/yx-crypto-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 "$build/bench/crypto/crypto_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
 
 head -c "$((mib * 1024 * 1024))" /dev/urandom >"$work/data"
 cat "$work/data" >/dev/null # into the page cache
 
 python3 - "$work/bench.json" "$build/bench/crypto/sha2_file" "$work/data" "$reps" <<'PY'
-import json, subprocess, sys, time
+import json, os, subprocess, sys, time
 
 bench_json, sha2_file, data, reps = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 
@@ -44,19 +46,24 @@ for name, value in medians.items():
     if name.startswith("Portable/"):
         print("%-22s %10.3f %10s %7s" % (name, value, "-", "-"))
 
-def best(cmd):
-    times, out = [], None
-    for _ in range(reps):
+# The three commands take turns, so that a busy machine slows them alike; best time of each.
+commands = {
+    "ours": [sha2_file, data],
+    "sha256sum": ["sha256sum", data],
+    "openssl": ["openssl", "dgst", "-sha256", data],
+}
+times = {name: [] for name in commands}
+digests = {}
+for _ in range(reps):
+    for name, cmd in commands.items():
         start = time.perf_counter()
         result = subprocess.run(cmd, check=True, capture_output=True, text=True)
-        times.append(time.perf_counter() - start)
-        out = result.stdout.split()[-1 if cmd[0] == "openssl" else 0]
-    return min(times), out
+        times[name].append(time.perf_counter() - start)
+        digests[name] = result.stdout.split()[-1 if name == "openssl" else 0]
 
-size_mib = __import__("os").path.getsize(data) / 2**20
-ours, d1 = best([sha2_file, data])
-coreutils, d2 = best(["sha256sum", data])
-openssl, d3 = best(["openssl", "dgst", "-sha256", data])
+size_mib = os.path.getsize(data) / 2**20
+ours, coreutils, openssl = (min(times[n]) for n in ("ours", "sha256sum", "openssl"))
+d1, d2, d3 = (digests[n] for n in ("ours", "sha256sum", "openssl"))
 if not (d1 == d2 == d3):
     sys.exit("digests differ: %s %s %s" % (d1, d2, d3))
 print()
