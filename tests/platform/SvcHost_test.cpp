@@ -196,6 +196,12 @@ TEST_F(SvcHost, ThousandConnectionsOpenedAndDropped)
     }
     EXPECT_EQ(CountOpenDescriptors(m_server.Pid()), baseline);
     ExpectServes();
+    // Exiting from a handler with all those connections behind it: under the leak checker a
+    // connection kept alive by its own handler would turn this status into a failure.
+    yxcSvcClient client;
+    ASSERT_TRUE(client.Connect(kService, m_dir.Path()));
+    ASSERT_TRUE(client.Send({{"exit", true}}, false));
+    EXPECT_EQ(m_server.ExitStatus(), 0);
 }
 
 TEST_F(SvcHost, TwentyClientsAtOnceAreEachAnswered)
@@ -229,7 +235,7 @@ TEST_F(SvcHost, ClientGoneBeforeItsReplyDoesNotKillTheService)
         ASSERT_TRUE(client.Send({{"bye", true}}, true));
     } // closed while the handler still works on it
     EXPECT_EQ(m_server.LineStartingWith("message"), "message 1 keys=bye reply=1");
-    EXPECT_TRUE(m_server.LineStartingWith("error 1"));
+    EXPECT_EQ(m_server.LineStartingWith("error 1"), "error 1 send-failed"); // the reply met a closed socket
     ExpectServes();
 }
 

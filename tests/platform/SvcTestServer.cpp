@@ -2,7 +2,9 @@
 // event it sees as one line on standard output. Replies carry "reply" = true and, for each
 // key of the message, "echo:<key>" = true, so a test can tell replies apart.
 //   SvcTestServer <run dir> <service name> [--delay-ms N] [--require REQUIREMENT]
-// Exits 1 when the listener cannot be created.
+// Exits 1 when the listener cannot be created; a message with the key "exit" makes it exit 0
+// from inside its handler, as a service does on a failed request (a leak checker then sees
+// whatever the host failed to release).
 #include "plat/yxServiceHost.h"
 #ifdef YX_SVC_TEST_VERIFY
 #include "plat/yxSenderVerify.h"
@@ -75,6 +77,8 @@ void OnMessage(int n, const yxSvcObject& event)
         return;
     }
 #endif
+    if (yxfSvcGetDictionary(event).count("exit") != 0)
+        std::exit(0);
     if (g_delayMs > 0)
         usleep(static_cast<useconds_t>(g_delayMs) * 1000);
     std::string keys;
