@@ -36,15 +36,13 @@ for b in json.load(open(bench_json))["benchmarks"]:
 
 print("In memory, 16 KiB per call, median of %d runs (GB/s):" % reps)
 print("%-22s %10s %10s %7s" % ("operation", "ours", "OpenSSL", "ratio"))
-for name, ours in medians.items():
-    if not name.startswith("Ours/"):
-        continue
+# Interleaved repetitions come out in random order: print sorted by operation.
+for name in sorted(n for n in medians if n.startswith("Ours/")):
     op = name[len("Ours/"):]
-    ref = medians.get("OpenSSL/" + op)
+    ours, ref = medians[name], medians["OpenSSL/" + op]
     print("%-22s %10.3f %10.3f %7.2f" % (op, ours, ref, ours / ref))
-for name, value in medians.items():
-    if name.startswith("Portable/"):
-        print("%-22s %10.3f %10s %7s" % (name, value, "-", "-"))
+for name in sorted(n for n in medians if n.startswith("Portable/")):
+    print("%-22s %10.3f %10s %7s" % (name, medians[name], "-", "-"))
 
 # The three commands take turns, so that a busy machine slows them alike; best time of each.
 commands = {
