@@ -62,28 +62,39 @@ struct yxsAriaBlock {
     uint32_t t0, t1, t2, t3;
 };
 
-// Round key addition, then the substitution layer of type 1 and the diffusion layer.
-YX_ARIA_INLINE void RoundOdd(yxsAriaBlock& b, const uint32_t k[4])
+// The last word mixing of a round with the next round key added in the same XOR tree, which
+// keeps the key addition off the dependency chain.
+YX_ARIA_INLINE void DiffuseWordsAddKey(yxsAriaBlock& b, const uint32_t k[4])
 {
-    b.t0 = SubOdd(b.t0 ^ k[0]);
-    b.t1 = SubOdd(b.t1 ^ k[1]);
-    b.t2 = SubOdd(b.t2 ^ k[2]);
-    b.t3 = SubOdd(b.t3 ^ k[3]);
-    DiffuseWords(b.t0, b.t1, b.t2, b.t3);
-    DiffuseBytes(b.t1, b.t2, b.t3);
-    DiffuseWords(b.t0, b.t1, b.t2, b.t3);
+    const uint32_t n0 = (b.t0 ^ b.t1) ^ (b.t2 ^ k[0]);
+    const uint32_t n1 = (b.t0 ^ b.t2) ^ (b.t3 ^ k[1]);
+    const uint32_t n2 = (b.t0 ^ b.t1) ^ (b.t3 ^ k[2]);
+    const uint32_t n3 = (b.t1 ^ b.t2) ^ (b.t3 ^ k[3]);
+    b = yxsAriaBlock{n0, n1, n2, n3};
 }
 
-// Round key addition, then the substitution layer of type 2 and the diffusion layer.
-YX_ARIA_INLINE void RoundEven(yxsAriaBlock& b, const uint32_t k[4])
+// Substitution layer of type 1 and the diffusion layer, then the next round key.
+YX_ARIA_INLINE void RoundOdd(yxsAriaBlock& b, const uint32_t next[4])
 {
-    b.t0 = SubEven(b.t0 ^ k[0]);
-    b.t1 = SubEven(b.t1 ^ k[1]);
-    b.t2 = SubEven(b.t2 ^ k[2]);
-    b.t3 = SubEven(b.t3 ^ k[3]);
+    b.t0 = SubOdd(b.t0);
+    b.t1 = SubOdd(b.t1);
+    b.t2 = SubOdd(b.t2);
+    b.t3 = SubOdd(b.t3);
+    DiffuseWords(b.t0, b.t1, b.t2, b.t3);
+    DiffuseBytes(b.t1, b.t2, b.t3);
+    DiffuseWordsAddKey(b, next);
+}
+
+// Substitution layer of type 2 and the diffusion layer, then the next round key.
+YX_ARIA_INLINE void RoundEven(yxsAriaBlock& b, const uint32_t next[4])
+{
+    b.t0 = SubEven(b.t0);
+    b.t1 = SubEven(b.t1);
+    b.t2 = SubEven(b.t2);
+    b.t3 = SubEven(b.t3);
     DiffuseWords(b.t0, b.t1, b.t2, b.t3);
     DiffuseBytes(b.t3, b.t0, b.t1);
-    DiffuseWords(b.t0, b.t1, b.t2, b.t3);
+    DiffuseWordsAddKey(b, next);
 }
 
 // Substitution layer of type 2 alone, for the last round.
@@ -93,33 +104,44 @@ YX_ARIA_INLINE uint32_t SubLast(uint32_t t)
            (uint32_t(ARIA_SB1.v[Byte(t, 2)]) << 8) | uint32_t(ARIA_SB2.v[Byte(t, 3)]);
 }
 
-YX_ARIA_INLINE void LastRound(yxsAriaBlock& b, const uint32_t k[4], const uint32_t kLast[4])
+YX_ARIA_INLINE void LastRound(yxsAriaBlock& b, const uint32_t k[4])
 {
-    b.t0 = SubLast(b.t0 ^ k[0]) ^ kLast[0];
-    b.t1 = SubLast(b.t1 ^ k[1]) ^ kLast[1];
-    b.t2 = SubLast(b.t2 ^ k[2]) ^ kLast[2];
-    b.t3 = SubLast(b.t3 ^ k[3]) ^ kLast[3];
+    b.t0 = SubLast(b.t0) ^ k[0];
+    b.t1 = SubLast(b.t1) ^ k[1];
+    b.t2 = SubLast(b.t2) ^ k[2];
+    b.t3 = SubLast(b.t3) ^ k[3];
+}
+
+YX_ARIA_INLINE void AddKey(yxsAriaBlock& b, const uint32_t k[4])
+{
+    b.t0 ^= k[0];
+    b.t1 ^= k[1];
+    b.t2 ^= k[2];
+    b.t3 ^= k[3];
 }
 
 using RoundKeys = const uint32_t (*)[4];
 
-// All rounds of one block.
+// All rounds of one block: key r is added at the end of round r (the first before round 1).
 inline void CryptWords(yxsAriaBlock& b, int rounds, RoundKeys keys)
 {
-    int r = 0;
-    for (; r < rounds - 2; r += 2) {
+    AddKey(b, keys[0]);
+    int r = 1;
+    for (; r < rounds - 1; r += 2) {
         RoundOdd(b, keys[r]);
         RoundEven(b, keys[r + 1]);
     }
     RoundOdd(b, keys[r]);
-    LastRound(b, keys[r + 1], keys[rounds]);
+    LastRound(b, keys[rounds]);
 }
 
 // Two independent blocks side by side, so that one's table loads overlap the other's.
 inline void CryptWords2(yxsAriaBlock& a, yxsAriaBlock& b, int rounds, RoundKeys keys)
 {
-    int r = 0;
-    for (; r < rounds - 2; r += 2) {
+    AddKey(a, keys[0]);
+    AddKey(b, keys[0]);
+    int r = 1;
+    for (; r < rounds - 1; r += 2) {
         RoundOdd(a, keys[r]);
         RoundOdd(b, keys[r]);
         RoundEven(a, keys[r + 1]);
@@ -127,8 +149,8 @@ inline void CryptWords2(yxsAriaBlock& a, yxsAriaBlock& b, int rounds, RoundKeys 
     }
     RoundOdd(a, keys[r]);
     RoundOdd(b, keys[r]);
-    LastRound(a, keys[r + 1], keys[rounds]);
-    LastRound(b, keys[r + 1], keys[rounds]);
+    LastRound(a, keys[rounds]);
+    LastRound(b, keys[rounds]);
 }
 
 YX_ARIA_INLINE yxsAriaBlock LoadBlock(const unsigned char* p)
@@ -207,15 +229,16 @@ bool yxcCryptoImpl::AriaKeySetup(const unsigned char* key, uint32_t bits,
     const uint32_t* feedback[3] = {kr, w[0], w[1]};
     for (int r = 0; r < 3; ++r) {
         yxsAriaBlock t{w[r][0], w[r][1], w[r][2], w[r][3]};
+        AddKey(t, constants[r]);
         if (r == 1) {
-            RoundEven(t, constants[r]);
+            RoundEven(t, feedback[r]);
         } else {
-            RoundOdd(t, constants[r]);
+            RoundOdd(t, feedback[r]);
         }
-        w[r + 1][0] = t.t0 ^ feedback[r][0];
-        w[r + 1][1] = t.t1 ^ feedback[r][1];
-        w[r + 1][2] = t.t2 ^ feedback[r][2];
-        w[r + 1][3] = t.t3 ^ feedback[r][3];
+        w[r + 1][0] = t.t0;
+        w[r + 1][1] = t.t1;
+        w[r + 1][2] = t.t2;
+        w[r + 1][3] = t.t3;
     }
     // ek(4g + i + 1) = W[i] ^ (W[i + 1] >>> shift[g]); the 17th key continues the pattern.
     static const unsigned int shift[5] = {19, 31, 128 - 61, 128 - 31, 128 - 19};
