@@ -42,11 +42,11 @@ bool kelfGetAuthorizedClient(const char* plist, std::size_t size, yxString& out)
     }
     yxcMarkup markup;
     if (!markup.XmlLoadMemory(yxString(plist, size)) || !markup.FindFirstNode("plist") ||
-        !markup.FindChildNode("dict") || !markup.FindChildNode("key")) {
+        !markup.FindChildNode("dict") || !markup.FindChildNode("key") || markup.FindPrevNode()) {
         return false;
     }
 
-    // The dictionary alternates key and value; walk it pair by pair.
+    // The dictionary alternates key and value from its first child on; walk it pair by pair.
     int found = 0;
     yxString requirement;
     do {

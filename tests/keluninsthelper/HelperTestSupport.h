@@ -1,0 +1,88 @@
+// Real processes for the helper's tests: the sandbox product folder the sandbox helper is built
+// for, the helper itself, its signed clients, and raw connections to its socket.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace helpertest {
+
+// Paths given by the build.
+struct Paths {
+    static std::string Product() { return KEL_SANDBOX_PRODUCT_DIR; }
+    static std::string RunDir() { return KEL_SANDBOX_RUN_DIR; }
+    static std::string Socket() { return RunDir() + "/" + KEL_HELPER_ID; }
+    static std::string Uninstaller() { return Product() + "KEL/keluninst.app/Contents/MacOS/keluninst"; }
+    static std::string Record() { return Product() + "uninstall.record"; }
+};
+
+// A child process with its standard output on a pipe (standard input and error: /dev/null)
+// and no other descriptor of the test program.
+class Process {
+public:
+    Process() = default;
+    ~Process(); // kills the child if it still runs
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool Start(const std::vector<std::string>& argv);
+    // The next line of output, or nothing within timeoutMs (or at its end).
+    std::optional<std::string> Line(int timeoutMs = 10000);
+    // Everything the child still writes, until it closes its output.
+    std::string Rest(int timeoutMs = 30000);
+    // The exit status, -1 when it did not exit within timeoutMs, 128+N for signal N.
+    int Wait(int timeoutMs = 30000);
+    bool Alive();
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_buffer;
+    bool m_reaped = false;
+    int m_status = -1;
+};
+
+// A client run to its end: its status and output.
+struct ClientResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a client binary (the signed demo uninstaller by default) against the sandbox helper.
+ClientResult RunClient(const std::string& letters, int timeoutMs = 10000,
+                       const std::string& binary = KEL_DEMO_UNINST, const std::vector<std::string>& extra = {});
+
+// Builds a product folder (which must not exist) with the sandbox tool; an empty cipher module
+// means the module itself.
+bool BuildProduct(const std::string& product, const std::string& module, const std::string& uninstaller,
+                  const std::string& cipherModule = "");
+// Rebuilds the sandbox product folder.
+bool BuildSandbox(const std::string& module, const std::string& uninstaller, const std::string& cipherModule = "");
+// A fresh folder under the test program's temporary folder, removed when the program ends.
+std::string TempDir();
+// Writes an executable shell script to a fresh file in that temporary folder; returns its path.
+std::string Script(const std::string& body);
+// Appends one byte to a file.
+bool AlterFile(const std::string& path);
+
+// Starts the sandbox helper (removing a stale socket first) and waits until it listens.
+bool StartHelper(Process& helper);
+// Whether a connection to the helper's socket succeeds.
+bool CanConnect();
+// A raw SOCK_SEQPACKET connection to the helper's socket, or -1.
+int Connect();
+
+// Lines of the record file of the sandbox's uninstaller ("" when absent).
+std::vector<std::string> RecordLines();
+// Lines the recording module wrote for pid.
+std::vector<std::string> ModuleCalls(pid_t pid);
+// Resident memory of a process in KiB, from /proc, or -1.
+long ResidentKiB(pid_t pid);
+
+std::string ReadFile(const std::string& path);
+
+} // namespace helpertest
