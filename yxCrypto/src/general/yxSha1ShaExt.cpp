@@ -9,13 +9,26 @@ namespace cmn {
 
 namespace {
 
-// Four rounds of group g (0-19) with the function selector of that group.
-template <int F>
-inline void Rounds(__m128i& abcd, __m128i& e, __m128i& ePrev, __m128i w, bool first)
+inline __m128i Load(const unsigned char* p, __m128i byteSwap)
 {
-    const __m128i input = first ? _mm_add_epi32(e, w) : _mm_sha1nexte_epu32(ePrev, w);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), byteSwap);
+}
+
+// The next four schedule words from the last sixteen (oldest first):
+// W = msg2(msg1(w0, w1) ^ w2, w3).
+inline __m128i Next(__m128i w0, __m128i w1, __m128i w2, __m128i w3)
+{
+    return _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(w0, w1), w2), w3);
+}
+
+// Four rounds with function selector F: E for them comes from the state before the previous
+// four rounds (ePrev) plus the message words.
+template <int F>
+inline void Rounds(__m128i& abcd, __m128i& ePrev, __m128i w)
+{
+    const __m128i e = _mm_sha1nexte_epu32(ePrev, w);
     ePrev = abcd;
-    abcd = _mm_sha1rnds4_epu32(abcd, input, F);
+    abcd = _mm_sha1rnds4_epu32(abcd, e, F);
 }
 
 } // namespace
@@ -24,66 +37,62 @@ void _yxfSha1BlocksShaExt(uint32_t state[5], const unsigned char* data, size_t b
 {
     const __m128i byteSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1b);
-    __m128i e = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+    __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
 
     for (; blocks > 0; --blocks, data += 64) {
         const __m128i abcdSave = abcd;
-        const __m128i eSave = e;
-        __m128i ePrev = _mm_setzero_si128();
-        __m128i w[4];
-        for (int g = 0; g < 4; ++g) {
-            w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)),
-                                    byteSwap);
-        }
-        // Message schedule four words at a time: W[g] = msg2(msg1(W[g-4], W[g-3]) ^ W[g-2], W[g-1]).
-        auto next = [&w](int g) {
-            w[g & 3] = _mm_sha1msg2_epu32(
-                _mm_xor_si128(_mm_sha1msg1_epu32(w[g & 3], w[(g + 1) & 3]), w[(g + 2) & 3]),
-                w[(g + 3) & 3]);
-        };
-        Rounds<0>(abcd, e, ePrev, w[0], true);
-        Rounds<0>(abcd, e, ePrev, w[1], false);
-        Rounds<0>(abcd, e, ePrev, w[2], false);
-        Rounds<0>(abcd, e, ePrev, w[3], false);
-        next(4);
-        Rounds<0>(abcd, e, ePrev, w[0], false);
-        next(5);
-        Rounds<1>(abcd, e, ePrev, w[1], false);
-        next(6);
-        Rounds<1>(abcd, e, ePrev, w[2], false);
-        next(7);
-        Rounds<1>(abcd, e, ePrev, w[3], false);
-        next(8);
-        Rounds<1>(abcd, e, ePrev, w[0], false);
-        next(9);
-        Rounds<1>(abcd, e, ePrev, w[1], false);
-        next(10);
-        Rounds<2>(abcd, e, ePrev, w[2], false);
-        next(11);
-        Rounds<2>(abcd, e, ePrev, w[3], false);
-        next(12);
-        Rounds<2>(abcd, e, ePrev, w[0], false);
-        next(13);
-        Rounds<2>(abcd, e, ePrev, w[1], false);
-        next(14);
-        Rounds<2>(abcd, e, ePrev, w[2], false);
-        next(15);
-        Rounds<3>(abcd, e, ePrev, w[3], false);
-        next(16);
-        Rounds<3>(abcd, e, ePrev, w[0], false);
-        next(17);
-        Rounds<3>(abcd, e, ePrev, w[1], false);
-        next(18);
-        Rounds<3>(abcd, e, ePrev, w[2], false);
-        next(19);
-        Rounds<3>(abcd, e, ePrev, w[3], false);
+        const __m128i eSave = e0;
+        // Four named message vectors rather than an array, so that they stay in registers.
+        __m128i m0 = Load(data, byteSwap);
+        __m128i m1 = Load(data + 16, byteSwap);
+        __m128i m2 = Load(data + 32, byteSwap);
+        __m128i m3 = Load(data + 48, byteSwap);
 
-        e = _mm_sha1nexte_epu32(ePrev, eSave);
+        // Rounds 0-3 take E from the chaining state directly.
+        __m128i ePrev = abcd;
+        abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(e0, m0), 0);
+        Rounds<0>(abcd, ePrev, m1);
+        Rounds<0>(abcd, ePrev, m2);
+        Rounds<0>(abcd, ePrev, m3);
+        m0 = Next(m0, m1, m2, m3);
+        Rounds<0>(abcd, ePrev, m0);
+        m1 = Next(m1, m2, m3, m0);
+        Rounds<1>(abcd, ePrev, m1);
+        m2 = Next(m2, m3, m0, m1);
+        Rounds<1>(abcd, ePrev, m2);
+        m3 = Next(m3, m0, m1, m2);
+        Rounds<1>(abcd, ePrev, m3);
+        m0 = Next(m0, m1, m2, m3);
+        Rounds<1>(abcd, ePrev, m0);
+        m1 = Next(m1, m2, m3, m0);
+        Rounds<1>(abcd, ePrev, m1);
+        m2 = Next(m2, m3, m0, m1);
+        Rounds<2>(abcd, ePrev, m2);
+        m3 = Next(m3, m0, m1, m2);
+        Rounds<2>(abcd, ePrev, m3);
+        m0 = Next(m0, m1, m2, m3);
+        Rounds<2>(abcd, ePrev, m0);
+        m1 = Next(m1, m2, m3, m0);
+        Rounds<2>(abcd, ePrev, m1);
+        m2 = Next(m2, m3, m0, m1);
+        Rounds<2>(abcd, ePrev, m2);
+        m3 = Next(m3, m0, m1, m2);
+        Rounds<3>(abcd, ePrev, m3);
+        m0 = Next(m0, m1, m2, m3);
+        Rounds<3>(abcd, ePrev, m0);
+        m1 = Next(m1, m2, m3, m0);
+        Rounds<3>(abcd, ePrev, m1);
+        m2 = Next(m2, m3, m0, m1);
+        Rounds<3>(abcd, ePrev, m2);
+        m3 = Next(m3, m0, m1, m2);
+        Rounds<3>(abcd, ePrev, m3);
+
+        e0 = _mm_sha1nexte_epu32(ePrev, eSave);
         abcd = _mm_add_epi32(abcd, abcdSave);
     }
 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1b));
-    state[4] = static_cast<uint32_t>(_mm_extract_epi32(e, 3));
+    state[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
 }
 
 } // namespace cmn
