@@ -97,10 +97,17 @@ TEST(SvcListener, StartsUnderSystemdSocketActivate)
     // The run dir does not exist: binding there would fail, so serving proves activation.
     ASSERT_TRUE(server.Start({tool, "--seqpacket", "-l", activated.SocketPath(), ServerBinary(),
                               activated.Path() + "/missing", kService}));
-    struct stat st {};
-    for (int i = 0; i < 500 && lstat(activated.SocketPath().c_str(), &st) != 0; ++i)
+    // The socket file appears at bind(), a moment before listen(): a connect in between is
+    // refused, so keep trying until the tool listens.
+    yxcSvcClient client;
+    bool connected = false;
+    for (int i = 0; i < 500 && !(connected = client.Connect(kService, activated.Path())); ++i)
         usleep(10000);
-    EXPECT_TRUE(RoundTrip(activated.Path())); // the tool starts the service on this connection
+    ASSERT_TRUE(connected);
+    yxSvcDictionary reply;
+    // The tool starts the service on this connection.
+    ASSERT_EQ(client.SendAndWait({}, 10000, reply), yxeSvcClientResult::Reply);
+    EXPECT_EQ(reply.at("reply"), yxSvcValue(true));
     EXPECT_EQ(server.Line(), "ready");
 }
 
