@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Shows the uninstall helper at work in a sandbox product folder inside the build tree:
+#   1. the genuine, signed uninstaller asks: the helper verifies it, runs it as root, answers true;
+#   2. an unsigned program asks: nothing happens, and the helper keeps serving;
+#   3. the uninstaller file is altered: no answer, the helper ends with status 0, and the
+#      altered file never runs.
+# Installs missing Debian packages and builds what it needs first. Exits non-zero when any step
+# does not behave as described.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+say()  { printf '\n\033[1m%s\033[0m\n' "$*"; }
+note() { printf '   %s\n' "$*"; }
+ok()   { printf '   \033[32mOK\033[0m  %s\n' "$*"; }
+bad()  { printf '   \033[31mFAILED\033[0m  %s\n' "$*"; failures=$((failures + 1)); }
+failures=0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+say "Preparing: Debian packages and a build in build/demo (this takes a few minutes the first time)"
+bash scripts/setup.sh
+build=$root/build/demo
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_BUILD_TESTS=OFF -DYX_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target keluninsthelper_sandbox keldemo_uninst keldemo_uninst_unsigned kelsandbox zqcf
+
+helper=$build/kel/keluninst/keluninsthelper/keluninsthelper_sandbox
+uninst=$build/tools/keldemo/keluninst
+unsigned=$build/tools/keldemo/keluninst-unsigned
+product="$build/sandbox/Tessaly V1"
+rundir=$build/sandbox/run
+service=$(sed -n 's/^#define KEL_SETTING_VENDOR_DOMAIN "\(.*\)"$/\1/p' "$build/generated/kelBuildSettings.h").keluninsthelper
+installed="$product/KEL/keluninst.app/Contents/MacOS/keluninst"
+record="$product/uninstall.record"
+
+say "The sandbox product folder: $product"
+note "The helper in this demo was built with this folder compiled in, as the real one has"
+note "\"/Applications/Corvane/Tessaly V1/\". The folder gets the signed vendor module, the signed"
+note "uninstaller, a Payload folder for the uninstaller to remove, and kelinfo.yxc: the encrypted"
+note "installation information that records the uninstaller's SHA-256."
+$sudo rm -rf "$product" "$rundir"
+mkdir -p "$rundir"
+"$build/tools/keldemo/kelsandbox" --product "$product" --module "$build/platform/zqmodule/libzqcf_osx_u.dylib" \
+  --uninstaller "$uninst"
+(cd "$product" && find . -type f | sort | sed 's/^/     /')
+
+say "Starting the helper as root (systemd would start it on the first connection)"
+$sudo "$helper" </dev/null >/dev/null 2>&1 &
+helper_pid=$!
+trap '$sudo kill $helper_pid 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -S "$rundir/$service" ] && break; sleep 0.05; done
+note "listening on $rundir/$service"
+
+ask() { # ask PROGRAM TIMEOUT_MS: prints the client's output, sets $status
+  set +e
+  output=$("$1" --request --run-dir "$rundir" --send r --timeout "$2")
+  status=$?
+  set -e
+  note "the client says: $output"
+}
+runs() { [ -f "$record" ] && grep -c . "$record" || echo 0; }
+
+say "Step 1: the genuine uninstaller asks"
+note "$uninst --request   (running as $(id -un))"
+ask "$uninst" 10000
+if [ $status -eq 0 ] && [ "$(runs)" -eq 1 ] && grep -q ' euid=0 user=root ' "$record" && [ ! -e "$product/Payload" ]; then
+  ok "the helper checked the sender's signature and the file's hash, ran the uninstaller as root and answered true"
+  note "the uninstaller recorded: $(cat "$record")"
+  note "(fds: the descriptors it found open; anything past 0,1,2 came from this shell, not the helper)"
+else
+  bad "expected the reply true and one run as root (client status $status, runs $(runs))"
+fi
+
+say "Step 2: an unsigned program (the same code, without the signature) asks"
+ask "$unsigned" 2000
+if [ $status -eq 3 ] && [ "$(runs)" -eq 1 ] && kill -0 $helper_pid 2>/dev/null; then
+  ok "no answer, nothing ran, and the helper is still running"
+else
+  bad "expected silence and no run (client status $status, runs $(runs))"
+fi
+ask "$uninst" 10000
+if [ $status -eq 0 ] && [ "$(runs)" -eq 2 ]; then
+  ok "the genuine uninstaller is still served afterwards"
+else
+  bad "the helper did not serve the genuine uninstaller after the unsigned one (status $status)"
+fi
+
+say "Step 3: someone replaces the uninstaller file in the product folder"
+printf '#!/bin/sh\necho ALTERED >> "%s"\n' "$record" > "$installed"
+note "$installed is now a script that would leave a trace in $record"
+ask "$uninst" 10000
+set +e
+wait $helper_pid
+helper_status=$?
+set -e
+trap - EXIT
+if [ $status -eq 1 ] && [ $helper_status -eq 0 ] && [ "$(runs)" -eq 2 ] && ! grep -q ALTERED "$record"; then
+  ok "no answer: the file's hash no longer matches, so the helper unloaded the module and ended with status 0"
+  ok "the altered file never ran (the next connection would start the helper afresh)"
+else
+  bad "expected no answer, helper status 0 and no run (client status $status, helper status $helper_status, runs $(runs))"
+fi
+
+if [ $failures -ne 0 ]; then
+  say "$failures step(s) did not behave as described"
+  exit 1
+fi
+say "All three steps behaved as described."
