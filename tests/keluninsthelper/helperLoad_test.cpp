@@ -181,6 +181,7 @@ TEST_F(HelperLoad, MemoryDoesNotGrowAcrossAThousandRequests)
     ASSERT_EQ(r.status, 0) << r.output.substr(0, 200);
     const long after = ResidentKiB(m_Helper.Pid());
     ASSERT_GT(before, 0);
+    ASSERT_GT(after, 0);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(YX_TEST_ASAN)
     // A few pages of slack; a leak of even 40 bytes a request is more. (Under AddressSanitizer
     // freed memory sits in quarantine, so resident size says nothing; its leak checker below does.)
