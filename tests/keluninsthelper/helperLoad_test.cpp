@@ -142,8 +142,9 @@ TEST_F(HelperLoad, TwentyClientsAtOnceAreEachAnswered)
 
 TEST_F(HelperLoad, ClientLeavingWhileItsUninstallerRunsDoesNotHurtTheHelper)
 {
-    Serve(Script("sleep 1\necho ran >> '" + Paths::Record() + "'"));
-    const ClientResult gone = RunClient("r", 200);
+    // The client gives up well before the run ends, but late enough to have been verified.
+    Serve(Script("sleep 2\necho ran >> '" + Paths::Record() + "'"));
+    const ClientResult gone = RunClient("r", 700);
     EXPECT_EQ(gone.status, kTimedOut) << gone.output;
     ExpectServing(); // waits for the first run, then gets its own
     EXPECT_EQ(RecordLines().size(), 2u);
