@@ -94,10 +94,19 @@ bool WriteInfo(const fs::path& product, const std::string& cipherModule)
         written = crypto.EncryptStringToFile(xml, (product / "kelinfo.yxc").string());
     }
     // Only a module that loaded and initialised encrypts: read the file back to be sure.
-    kelcUtil util(manager);
-    const bool genuine = written && util.CheckIntegrity((product / kUninstDir / "keluninst").string(), "keluninst");
+    bool genuine = false;
+    {
+        kelcUtil util(manager);
+        genuine = written && util.CheckIntegrity((product / kUninstDir / "keluninst").string(), "keluninst");
+    }
     yxcZqCryptoManager::FreeInstance();
     return genuine || Fail("cannot write a readable information file");
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: kelsandbox --product DIR --module FILE --uninstaller FILE [--cipher-module FILE]\n");
+    return 2;
 }
 
 } // namespace
@@ -105,27 +114,24 @@ bool WriteInfo(const fs::path& product, const std::string& cipherModule)
 int main(int argc, char** argv)
 {
     std::map<std::string, std::string> options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        options[argv[i]] = argv[i + 1];
-    }
-    const bool known = options.size() == static_cast<size_t>(argc - 1) / 2 && argc % 2 == 1 &&
-                       options.count("--product") && options.count("--module") && options.count("--uninstaller");
-    for (const auto& option : options) {
-        if (option.first != "--product" && option.first != "--module" && option.first != "--uninstaller" &&
-            option.first != "--cipher-module") {
-            return std::fprintf(stderr, "kelsandbox: unknown option %s\n", option.first.c_str()), 2;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string name = argv[i];
+        const bool known = name == "--product" || name == "--module" || name == "--uninstaller" || name == "--cipher-module";
+        if (!known || i + 1 >= argc || options.count(name)) {
+            return Usage();
         }
+        options[name] = argv[i + 1];
     }
-    if (!known) {
-        std::fprintf(stderr, "usage: kelsandbox --product DIR --module FILE --uninstaller FILE [--cipher-module FILE]\n");
-        return 2;
+    if (!options.count("--product") || !options.count("--module") || !options.count("--uninstaller")) {
+        return Usage();
     }
     const fs::path product = options["--product"];
     const std::string cipherModule = options.count("--cipher-module") ? options["--cipher-module"] : options["--module"];
 
     std::error_code error;
     if (fs::exists(product, error) && !fs::is_empty(product, error)) {
-        return Fail(product.string() + " exists and is not empty"), 1;
+        Fail(product.string() + " exists and is not empty");
+        return 1;
     }
     const bool ok = CopyExecutable(options["--module"], product / "libzqcf_osx_u.dylib") &&
                     CopyExecutable(options["--uninstaller"], product / kUninstDir / "keluninst") &&
