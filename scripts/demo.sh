@@ -46,6 +46,7 @@ mkdir -p "$rundir"
 (cd "$product" && find . -type f | sort | sed 's/^/     /')
 
 say "Starting the helper as root (systemd would start it on the first connection)"
+[ -z "$sudo" ] || sudo -v # ask for the password now, not from the background
 $sudo "$helper" </dev/null >/dev/null 2>&1 &
 helper_pid=$!
 trap '$sudo kill $helper_pid 2>/dev/null || true' EXIT
@@ -59,7 +60,7 @@ ask() { # ask PROGRAM TIMEOUT_MS: prints the client's output, sets $status
   set -e
   note "the client says: $output"
 }
-runs() { [ -f "$record" ] && grep -c . "$record" || echo 0; }
+runs() { if [ -f "$record" ]; then grep -c . "$record" || true; else echo 0; fi; }
 
 say "Step 1: the genuine uninstaller asks"
 note "$uninst --request   (running as $(id -un))"
@@ -74,7 +75,7 @@ fi
 
 say "Step 2: an unsigned program (the same code, without the signature) asks"
 ask "$unsigned" 2000
-if [ $status -eq 3 ] && [ "$(runs)" -eq 1 ] && kill -0 $helper_pid 2>/dev/null; then
+if [ $status -eq 3 ] && [ "$(runs)" -eq 1 ] && $sudo kill -0 $helper_pid 2>/dev/null; then
   ok "no answer, nothing ran, and the helper is still running"
 else
   bad "expected silence and no run (client status $status, runs $(runs))"
