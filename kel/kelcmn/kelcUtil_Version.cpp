@@ -40,7 +40,7 @@ yxString FormatVersion(const kelsVERSION& version)
                                  version.fields[2], version.fields[3]);
 }
 
-// The name a new entry gets under the folder entry whose path is dirPath: the part of the
+// The name a new entry gets under the folder entry whose path is dirPath: the rest of the
 // file's path after that folder. False when the file does not lie below it, since an entry
 // named otherwise would never be found again.
 bool NameBelowDirectory(const yxString& filePath, const yxString& dirPath, yxString& name)
