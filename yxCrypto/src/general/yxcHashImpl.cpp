@@ -3,8 +3,8 @@
 #include "general/yxBytes.h"
 #include "general/yxCpuFeatures.h"
 #include "general/yxHashCores.h"
+#include "general/yxHashFile.h"
 #include "general/yxHexText.h"
-#include "yxCore/yxcFile.h"
 
 #include <cstring>
 
@@ -22,8 +22,6 @@ const uint32_t MD5_SEED_FACTORS[4] = {0x9e3779b9u, 0x7f4a7c15u, 0x85ebca6bu, 0xc
 
 // Read size of the file procedures: one fixed buffer, reused for every block.
 constexpr uint32_t FILE_BLOCK = 4096;
-// The file open option that reads an existing file.
-constexpr uint32_t FILE_READ_EXISTING = 0x40;
 
 // Fills a partly used block buffer first, then compresses whole blocks straight from the
 // input and keeps the tail. `left` is the number of bytes already in the buffer.
@@ -63,15 +61,8 @@ void AddCount(uint32_t count[2], uint32_t amount)
 template <typename Start, typename Absorber, typename Done>
 yxString DigestFile(const yxString& path, Start start, Absorber absorb, Done done)
 {
-    if (path.empty()) {
-        return yxString();
-    }
     yxcFile file;
-    if (!file.Open(path, FILE_READ_EXISTING)) {
-        return yxString();
-    }
-    if (file.GetSize() == 0) {
-        file.Close();
+    if (!_yxfOpenForDigest(path, file)) {
         return yxString();
     }
     start();

@@ -1,7 +1,7 @@
 // EHBS: a fingerprint of large data from 4096 sampled positions per chunk.
 #include "general/yxcHashImpl.h"
 
-#include "yxCore/yxcFile.h"
+#include "general/yxHashFile.h"
 #include "yxCore/yxcStringUtil.h"
 
 namespace yx {
@@ -12,7 +12,6 @@ namespace {
 constexpr int EHBS_SAMPLES = 4096;
 constexpr uint32_t EHBS_OUT_SIZE = 1024;
 constexpr uint32_t EHBS_FILE_CHUNK = 10u * 1024u * 1024u;
-constexpr uint32_t FILE_READ_EXISTING = 0x40;
 
 } // namespace
 
@@ -106,15 +105,8 @@ yxString yxcHashImpl::GetEHBS()
 
 yxString yxcHashImpl::GetEHBSFromFile(const yxString& path)
 {
-    if (path.empty()) {
-        return yxString();
-    }
     yxcFile file;
-    if (!file.Open(path, FILE_READ_EXISTING)) {
-        return yxString();
-    }
-    if (file.GetSize() == 0) {
-        file.Close();
+    if (!_yxfOpenForDigest(path, file)) {
         return yxString();
     }
     EHBSInit();

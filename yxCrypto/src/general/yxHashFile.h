@@ -1,0 +1,30 @@
+// Opening a file for the digest procedures, shared by the whole-file digests and EHBS.
+#pragma once
+
+#include "yxCore/yxcFile.h"
+#include "yxCore/yxfCore.h"
+
+#include <cstdint>
+
+namespace yx {
+namespace cmn {
+
+// The file open option that reads an existing file.
+constexpr uint32_t _yxHASH_FILE_READ_EXISTING = 0x40;
+
+// Opens path for a digest: false for an empty path, a file that does not open, or an empty
+// file, which the procedures all answer with "". An empty file is closed again here.
+inline bool _yxfOpenForDigest(const yxString& path, yxcFile& file)
+{
+    if (path.empty() || !file.Open(path, _yxHASH_FILE_READ_EXISTING)) {
+        return false;
+    }
+    if (file.GetSize() == 0) {
+        file.Close();
+        return false;
+    }
+    return true;
+}
+
+} // namespace cmn
+} // namespace yx
