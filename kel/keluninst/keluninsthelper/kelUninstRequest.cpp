@@ -34,7 +34,9 @@ keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::f
         return kelUNINST_RESULT_NOT_GENUINE;
     }
 
-    // The uninstaller's own outcome is not the helper's business.
+    // The check hashed the file by path and the shell opens it by path again. Both paths are
+    // compiled in and lie in the root-owned product folder, which no unprivileged user can
+    // redirect; the uninstaller's own outcome is not the helper's business.
     const int status = std::system(command.c_str());
     (void)status;
     reply();
