@@ -4,16 +4,15 @@
 
 #include "plat/yxcCodeSign.h"
 #include "plat/yxcCodeSigner.h"
+#include "yxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <fstream>
@@ -72,18 +71,8 @@ inline yx::plat::yxeSignStatus Check(const std::string& path, const std::string&
 // A private folder under /tmp, removed with everything in it.
 class TempDirTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/yx-codesign-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override
-    {
-        if (!m_dir.empty())
-            nftw(m_dir.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
-    }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    void SetUp() override { ASSERT_TRUE(m_dir.Ok()); }
+    std::string Path(const std::string& name) const { return m_dir.PathOf(name); }
 
     // Some bytes that look like nothing in particular, then signed.
     std::string SignedSample(const std::string& name, const std::string& identity = "vendor", size_t size = 5000)
@@ -97,10 +86,7 @@ protected:
         return path;
     }
 
-    std::string m_dir;
-
-private:
-    static int RemoveOne(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+    yxTestTempDir m_dir{"yx-codesign-"};
 };
 
 } // namespace cstest

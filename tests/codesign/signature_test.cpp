@@ -146,7 +146,7 @@ TEST_F(SignatureTest, WhatIsNotASignedRegularFileFailsAtCreation)
     } cases[] = {
         {"empty path", "", yxeSignStatus::NoFile},
         {"missing", Path("missing"), yxeSignStatus::NoFile},
-        {"directory", m_dir, yxeSignStatus::NoFile},
+        {"directory", m_dir.Path(), yxeSignStatus::NoFile},
         {"fifo (must not block)", fifo, yxeSignStatus::NoFile},
     };
     for (const Case& c : cases) {
@@ -290,7 +290,7 @@ TEST_F(SignatureTest, SignerRefusesBadInputAndKeepsTheFileMode)
         yxeSignerStatus expected;
     } cases[] = {
         {"missing file", Path("missing"), "vendor", "vendor", "a.b", "", yxeSignerStatus::BadFile},
-        {"directory", m_dir, "vendor", "vendor", "a.b", "", yxeSignerStatus::BadFile},
+        {"directory", m_dir.Path(), "vendor", "vendor", "a.b", "", yxeSignerStatus::BadFile},
         {"key of another leaf", plain, "otherteam", "vendor", "a.b", "", yxeSignerStatus::BadIdentity},
         {"missing key", plain, "nosuch", "vendor", "a.b", "", yxeSignerStatus::BadIdentity},
         {"empty identifier", plain, "vendor", "vendor", "", "", yxeSignerStatus::BadIdentifier},

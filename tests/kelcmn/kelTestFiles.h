@@ -2,10 +2,9 @@
 // reads and writes.
 #pragma once
 
-#include <ftw.h>
-#include <stdlib.h>
+#include "yxTestTempDir.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -17,34 +16,14 @@ namespace keltest {
 
 using Bytes = std::vector<uint8_t>;
 
-// A folder under /tmp that lives as long as the object.
+// A folder under /tmp that lives as long as the object; Path(name) is a file in it.
 class TempDir {
 public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/kelcmn-test-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            m_path = pattern;
-        }
-    }
-    ~TempDir()
-    {
-        if (!m_path.empty()) {
-            nftw(m_path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    bool Ok() const { return !m_path.empty(); }
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+    bool Ok() const { return m_dir.Ok(); }
+    std::string Path(const std::string& name) const { return m_dir.PathOf(name); }
 
 private:
-    static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-    {
-        return remove(path);
-    }
-    std::string m_path;
+    yxTestTempDir m_dir{"kelcmn-test-"};
 };
 
 inline bool Exists(const std::string& path)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kelcCrypto.h"
+#include "yxTestTempDir.h"
 #include "yxcZqCryptoManager.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,12 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace kelutiltest {
 
@@ -34,7 +34,6 @@ std::string Expand(std::string text, const std::map<std::string, std::string>& v
 class ProductTree {
 public:
     ProductTree();
-    ~ProductTree();
     ProductTree(const ProductTree&) = delete;
     ProductTree& operator=(const ProductTree&) = delete;
 
@@ -57,7 +56,7 @@ public:
     kelcCrypto& Crypto() const { return m_Crypto; }
 
 private:
-    std::string m_Top;
+    yxTestTempDir m_Top{"kelutil."};
     std::string m_Root;
     mutable kelcCrypto m_Crypto;
 };
@@ -71,16 +70,14 @@ namespace fs = std::filesystem;
 
 namespace detail {
 
-inline std::string MakeTempDir(const char* prefix)
+// The folder with every link in its path resolved.
+inline std::string Resolved(const yxTestTempDir& dir)
 {
-    std::string pattern = (fs::temp_directory_path() / prefix).string() + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
+    if (!dir.Ok()) {
         ADD_FAILURE() << "mkdtemp failed";
         return std::string();
     }
-    return fs::canonical(buffer.data()).string();
+    return fs::canonical(dir.Path()).string();
 }
 
 // Loads the module once per test program and frees it at the end, as the helper's process does.
@@ -88,8 +85,8 @@ class ManagerEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        m_Dir = MakeTempDir("kelutil-module");
-        const std::string copy = m_Dir + "/libzqcf_osx_u.dylib";
+        m_Dir.emplace("kelutil-module.");
+        const std::string copy = Resolved(*m_Dir) + "/libzqcf_osx_u.dylib";
         fs::copy_file(ZQCF_PATH, copy);
         s_Manager = yxcZqCryptoManager::GetInstance(copy);
         ASSERT_NE(s_Manager, nullptr) << "the signed module did not verify or load";
@@ -100,14 +97,13 @@ public:
             yxcZqCryptoManager::FreeInstance();
             s_Manager = nullptr;
         }
-        std::error_code ignored;
-        fs::remove_all(m_Dir, ignored);
+        m_Dir.reset();
     }
 
     static inline yxcZqCryptoManager* s_Manager = nullptr;
 
 private:
-    std::string m_Dir;
+    std::optional<yxTestTempDir> m_Dir;
 };
 
 [[maybe_unused]] inline ::testing::Environment* const g_Environment =
@@ -149,16 +145,9 @@ inline std::string Expand(std::string text, const std::map<std::string, std::str
     return text;
 }
 
-inline ProductTree::ProductTree() : m_Top(detail::MakeTempDir("kelutil")), m_Crypto(Manager())
+inline ProductTree::ProductTree() : m_Root(detail::Resolved(m_Top) + "/Tessaly V1/"), m_Crypto(Manager())
 {
-    m_Root = m_Top + "/Tessaly V1/";
     fs::create_directories(m_Root);
-}
-
-inline ProductTree::~ProductTree()
-{
-    std::error_code ignored;
-    fs::remove_all(m_Top, ignored);
 }
 
 inline void ProductTree::WriteFile(const std::string& relative, const std::string& content) const

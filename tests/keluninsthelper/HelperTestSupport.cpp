@@ -1,5 +1,7 @@
 #include "HelperTestSupport.h"
 
+#include "yxTestTempDir.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,31 +34,9 @@ int RemainingMs(Clock::time_point deadline)
 }
 
 // Scripts live here until the test program ends.
-class ScriptDir {
-public:
-    ScriptDir()
-    {
-        char path[] = "/tmp/helpertest.XXXXXX";
-        if (mkdtemp(path) != nullptr) {
-            m_path = path;
-        }
-    }
-    ~ScriptDir()
-    {
-        std::error_code ignored;
-        if (!m_path.empty()) {
-            fs::remove_all(m_path, ignored);
-        }
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-ScriptDir& Scripts()
+const yxTestTempDir& Scripts()
 {
-    static ScriptDir dir;
+    static const yxTestTempDir dir("helpertest.");
     return dir;
 }
 
@@ -210,7 +190,7 @@ bool BuildSandbox(const std::string& module, const std::string& uninstaller, con
 std::string TempDir()
 {
     static int counter = 0;
-    const std::string path = Scripts().Path() + "/dir" + std::to_string(++counter);
+    const std::string path = Scripts().PathOf("dir" + std::to_string(++counter));
     fs::create_directories(path);
     return path;
 }
@@ -218,7 +198,7 @@ std::string TempDir()
 std::string Script(const std::string& body)
 {
     static int counter = 0;
-    const std::string path = Scripts().Path() + "/script" + std::to_string(++counter);
+    const std::string path = Scripts().PathOf("script" + std::to_string(++counter));
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
     chmod(path.c_str(), 0755);
     return path;

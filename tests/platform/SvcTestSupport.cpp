@@ -12,25 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 namespace svctest {
-
-TempDir::TempDir()
-{
-    char tmpl[] = "/tmp/svctest-XXXXXX";
-    if (mkdtemp(tmpl) != nullptr)
-        m_path = tmpl;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    if (!m_path.empty())
-        std::filesystem::remove_all(m_path, ec);
-}
 
 ServerProcess::~ServerProcess()
 {

@@ -2,6 +2,8 @@
 // with its event lines, and raw sockets for sending what a well-behaved client never would.
 #pragma once
 
+#include "yxTestTempDir.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -14,15 +16,10 @@ namespace svctest {
 
 inline const char* kService = "com.example.svctest";
 
-class TempDir {
+class TempDir : public yxTestTempDir {
 public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return m_path; }
-    std::string SocketPath() const { return m_path + "/" + kService; }
-
-private:
-    std::string m_path;
+    TempDir() : yxTestTempDir("svctest-") {}
+    std::string SocketPath() const { return PathOf(kService); }
 };
 
 class ServerProcess {

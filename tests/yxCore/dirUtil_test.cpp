@@ -1,6 +1,7 @@
 #include "yxCore/yxcDirUtil.h"
 
 #include "yxTestDir.h"
+#include "yxTestUmaskGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,6 @@
 using yx::cmn::yxcDirUtil;
 
 namespace {
-
-class UmaskGuard {
-public:
-    explicit UmaskGuard(mode_t mask) : m_old(::umask(mask)) {}
-    ~UmaskGuard() { ::umask(m_old); }
-
-private:
-    mode_t m_old;
-};
 
 // Runs a scope with the working folder moved to the test's folder.
 class CwdGuard {

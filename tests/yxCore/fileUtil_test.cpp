@@ -3,6 +3,7 @@
 #include "yxCore/yxcBinary.h"
 #include "yxCore/yxcStringList.h"
 #include "yxTestDir.h"
+#include "yxTestUmaskGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -32,20 +33,10 @@ std::string Bytes(const yxcBinary& buffer)
 
 class FileUtilTest : public yxTestDir {
 protected:
-    void SetUp() override
-    {
-        yxTestDir::SetUp();
-        m_previousMask = ::umask(022);
-    }
-    void TearDown() override
-    {
-        ::umask(m_previousMask);
-        yxTestDir::TearDown();
-    }
     void Chmod(const std::string& path, mode_t mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }
 
 private:
-    mode_t m_previousMask = 022;
+    UmaskGuard m_mask{022};
 };
 
 TEST_F(FileUtilTest, OnlyRegularFilesExist)

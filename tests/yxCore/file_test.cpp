@@ -1,6 +1,7 @@
 #include "yxCore/yxcFile.h"
 
 #include "yxTestDir.h"
+#include "yxTestUmaskGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,6 @@ std::string ReadAll(yxcFile& file, uint32_t capacity = 64)
     bytes.resize(got);
     return bytes;
 }
-
-// Sets the umask for one scope.
-class UmaskGuard {
-public:
-    explicit UmaskGuard(mode_t mask) : m_old(::umask(mask)) {}
-    ~UmaskGuard() { ::umask(m_old); }
-
-private:
-    mode_t m_old;
-};
 
 } // namespace
 

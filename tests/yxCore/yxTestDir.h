@@ -1,34 +1,22 @@
 // A fresh folder under /tmp for one test, removed with everything in it afterwards.
 #pragma once
 
+#include "yxTestTempDir.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <ftw.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
 class yxTestDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/yxcore-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
-    }
-
-    void TearDown() override
-    {
-        if (!m_root.empty()) {
-            ::nftw(m_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(m_dir.Ok()); }
 
     // The folder with a trailing "/".
-    std::string Root() const { return m_root + "/"; }
-    std::string PathOf(const std::string& name) const { return m_root + "/" + name; }
+    std::string Root() const { return m_dir.Path() + "/"; }
+    std::string PathOf(const std::string& name) const { return m_dir.PathOf(name); }
 
     static void WriteText(const std::string& path, const std::string& bytes)
     {
@@ -57,12 +45,5 @@ protected:
     }
 
 private:
-    // Keeps walking past an entry that will not go, so the rest is still removed.
-    static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-    {
-        static_cast<void>(std::remove(path));
-        return 0;
-    }
-
-    std::string m_root;
+    yxTestTempDir m_dir{"yxcore-"};
 };

@@ -1,8 +1,10 @@
 // The UTF-8 test applied to loaded files.
 #include "general/yxcMarkupImpl.h"
+#include "yxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace yx {
@@ -68,10 +70,10 @@ TEST_F(yxcMarkupImplTest, LengthZeroReadsUpToTheTerminator)
 
 TEST_F(yxcMarkupImplTest, LoadingSetsButNeverClearsTheFlag)
 {
-    char dir[] = "/tmp/yxxml-utf8-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string utf8File = std::string(dir) + "/u.xml";
-    const std::string plainFile = std::string(dir) + "/p.xml";
+    const yxTestTempDir dir("yxxml-utf8-");
+    ASSERT_TRUE(dir.Ok());
+    const std::string utf8File = dir.PathOf("u.xml");
+    const std::string plainFile = dir.PathOf("p.xml");
     FILE* f = std::fopen(utf8File.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     std::fputs("<r a=\"\xC3\xA9\"/>", f);
@@ -88,17 +90,13 @@ TEST_F(yxcMarkupImplTest, LoadingSetsButNeverClearsTheFlag)
     EXPECT_TRUE(impl.IsUtf8());
     EXPECT_TRUE(impl.XmlLoadFile(plainFile));
     EXPECT_TRUE(impl.IsUtf8());
-    EXPECT_FALSE(impl.XmlLoadFile(std::string(dir) + "/missing.xml"));
+    EXPECT_FALSE(impl.XmlLoadFile(dir.PathOf("missing.xml")));
     EXPECT_TRUE(impl.IsUtf8());
     impl.SetUtf8(false);
     EXPECT_FALSE(impl.IsUtf8());
 
     yxcMarkupImpl preset(nullptr, true);
     EXPECT_TRUE(preset.IsUtf8());
-
-    std::remove(utf8File.c_str());
-    std::remove(plainFile.c_str());
-    rmdir(dir);
 }
 
 } // namespace cmn

@@ -1,31 +1,16 @@
 // A private folder under /tmp for one test, removed with everything in it afterwards.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
+#include "yxTestTempDir.h"
+
 #include <fstream>
+#include <iterator>
 #include <string>
 
 class TempDir {
 public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/yxxml-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made != nullptr ? made : "";
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!m_path.empty()) {
-            std::filesystem::remove_all(m_path, ignored);
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    bool Ok() const { return !m_path.empty(); }
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+    bool Ok() const { return m_dir.Ok(); }
+    std::string Path(const std::string& name) const { return m_dir.PathOf(name); }
 
     std::string Write(const std::string& name, const std::string& bytes) const
     {
@@ -41,5 +26,5 @@ public:
     }
 
 private:
-    std::string m_path;
+    yxTestTempDir m_dir{"yxxml-test-"};
 };
