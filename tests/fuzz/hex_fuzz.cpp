@@ -1,5 +1,6 @@
 // Hexadecimal text to bytes: refuses exactly odd lengths and small buffers, writes nothing past
 // the capacity, and text of hex digits comes back as the same digits in upper case.
+#include "yxFuzzCheck.h"
 #include "yxCore/yxcStringUtil.h"
 
 #include <cctype>
@@ -10,17 +11,6 @@
 #include <vector>
 
 using namespace yx::cmn;
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t length = capacity;
     const bool ok = yxcStringUtil::ToHex(text, buffer.data(), length);
     const bool expectOk = text.size() % 2 == 0 && text.size() / 2 <= capacity;
-    check(ok == expectOk);
+    yxfFuzzCheck(ok == expectOk);
     if (!ok) {
-        check(length == capacity);
+        yxfFuzzCheck(length == capacity);
         return 0;
     }
-    check(length == text.size() / 2);
+    yxfFuzzCheck(length == text.size() / 2);
 
     bool allDigits = true;
     std::string upper;
@@ -49,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     }
     const std::string back = yxcStringUtil::ToyxString(buffer.data(), length);
-    check(back.size() == 2 * static_cast<size_t>(length));
+    yxfFuzzCheck(back.size() == 2 * static_cast<size_t>(length));
     if (allDigits) {
-        check(back == upper);
+        yxfFuzzCheck(back == upper);
     }
     return 0;
 }

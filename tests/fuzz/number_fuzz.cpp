@@ -1,5 +1,6 @@
 // Number parsing in every base: only binary text may throw, and only std::invalid_argument;
 // a parsed integer printed and parsed again gives the same value.
+#include "yxFuzzCheck.h"
 #include "yxCore/yxcStringUtil.h"
 
 #include <cstddef>
@@ -11,14 +12,6 @@
 using namespace yx::cmn;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
-
 template <typename T>
 void parse(T (*member)(const yxString&, yxeStringNumBase), const std::string& text, yxeStringNumBase base,
            bool mayThrow)
@@ -27,7 +20,7 @@ void parse(T (*member)(const yxString&, yxeStringNumBase), const std::string& te
         const T value = member(text, base);
         (void)value;
     } catch (const std::invalid_argument&) {
-        check(mayThrow);
+        yxfFuzzCheck(mayThrow);
     }
 }
 
@@ -49,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         parse(&yxcStringUtil::ToyxFloat, text, base, binary);
     }
     const int64_t s = yxcStringUtil::ToyxInt64(text, yxNUMBASE_DEC);
-    check(yxcStringUtil::ToyxInt64(yxcStringUtil::ToyxString(s), yxNUMBASE_DEC) == s);
+    yxfFuzzCheck(yxcStringUtil::ToyxInt64(yxcStringUtil::ToyxString(s), yxNUMBASE_DEC) == s);
     const uint64_t u = yxcStringUtil::ToyxUInt64(text, yxNUMBASE_HEX);
-    check(yxcStringUtil::ToyxUInt64(yxcStringUtil::ToyxString(u), yxNUMBASE_DEC) == u);
+    yxfFuzzCheck(yxcStringUtil::ToyxUInt64(yxcStringUtil::ToyxString(u), yxNUMBASE_DEC) == u);
     const uint16_t h = yxcStringUtil::ToyxUInt16(text, yxNUMBASE_OCT);
-    check(yxcStringUtil::ToyxUInt16(yxcStringUtil::ToyxString(h), yxNUMBASE_DEC) == h);
+    yxfFuzzCheck(yxcStringUtil::ToyxUInt16(yxcStringUtil::ToyxString(h), yxNUMBASE_DEC) == h);
     (void)yxcStringUtil::ToyxString(yxcStringUtil::ToyxDouble(text, yxNUMBASE_DEC));
     return 0;
 }

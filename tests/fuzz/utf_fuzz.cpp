@@ -1,6 +1,7 @@
 // Unicode routines and the string conversions over them: no input may crash, overrun or loop,
 // conversions must agree with each other, and converting in small target pieces must give the
 // same output as converting at once.
+#include "yxFuzzCheck.h"
 #include "yxCore/yxcStringUtil.h"
 #include "yxUnicodeConvert.h"
 
@@ -14,14 +15,6 @@
 using namespace yx::cmn;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
-
 template <typename T>
 std::vector<T> unitsFrom(const uint8_t* data, size_t size)
 {
@@ -46,16 +39,16 @@ yxeUniResult convertInPieces(Routine routine, const std::vector<S>& source, size
         T* to = piece.data();
         const S* before = from;
         const yxeUniResult r = routine(&from, end, &to, piece.data() + piece.size(), flags);
-        check(r >= yxUNI_OK && r <= yxUNI_SOURCE_ILLEGAL);
-        check(from >= before && from <= end);
-        check(to >= piece.data() && to <= piece.data() + piece.size());
+        yxfFuzzCheck(r >= yxUNI_OK && r <= yxUNI_SOURCE_ILLEGAL);
+        yxfFuzzCheck(from >= before && from <= end);
+        yxfFuzzCheck(to >= piece.data() && to <= piece.data() + piece.size());
         out.insert(out.end(), piece.data(), to);
         if (r != yxUNI_TARGET_EXHAUSTED) {
-            check(r != yxUNI_OK || from == end);
+            yxfFuzzCheck(r != yxUNI_OK || from == end);
             return r;
         }
         // Four units always hold a character, so a target that large must make progress.
-        check(room < 4 || from > before);
+        yxfFuzzCheck(room < 4 || from > before);
         if (from == before && to == piece.data()) {
             piece.resize(piece.size() + 1);
         }
@@ -72,8 +65,8 @@ void piecesMatchWhole(Routine routine, const std::vector<S>& source, size_t room
     std::vector<T> pieces;
     const yxeUniResult a = convertInPieces<S, T>(routine, source, source.size() * 4 + 4, flags, whole);
     const yxeUniResult b = convertInPieces<S, T>(routine, source, room, flags, pieces);
-    check(a == b || (replacementMayGoUnreported && a == yxUNI_SOURCE_ILLEGAL && b == yxUNI_OK));
-    check(whole == pieces);
+    yxfFuzzCheck(a == b || (replacementMayGoUnreported && a == yxUNI_SOURCE_ILLEGAL && b == yxUNI_OK));
+    yxfFuzzCheck(whole == pieces);
 }
 
 bool wellFormedUtf8(const std::string& text)
@@ -126,20 +119,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::wstring utf16 = yxcStringUtil::Utf8To16(text);
     const std::wstring utf32 = yxcStringUtil::Utf8To32(text);
     const bool legal = wellFormedUtf8(text);
-    check(utf16.empty() == (text.empty() || !legal));
-    check(utf32.empty() == utf16.empty());
+    yxfFuzzCheck(utf16.empty() == (text.empty() || !legal));
+    yxfFuzzCheck(utf32.empty() == utf16.empty());
     if (!utf16.empty()) {
-        check(yxcStringUtil::Utf16To8(utf16) == text);
-        check(yxcStringUtil::Utf32To8(utf32) == text);
-        check(yxcStringUtil::Utf16To32(utf16) == utf32);
-        check(yxcStringUtil::Utf32To16(utf32) == utf16);
+        yxfFuzzCheck(yxcStringUtil::Utf16To8(utf16) == text);
+        yxfFuzzCheck(yxcStringUtil::Utf32To8(utf32) == text);
+        yxfFuzzCheck(yxcStringUtil::Utf16To32(utf16) == utf32);
+        yxfFuzzCheck(yxcStringUtil::Utf32To16(utf32) == utf16);
     }
 
     // Arbitrary wide input: whatever converts must convert back to itself.
     const std::wstring wide = wideFrom(points);
     const std::string from32 = yxcStringUtil::Utf32To8(wide);
     if (!from32.empty()) {
-        check(yxcStringUtil::Utf8To32(from32) == wide);
+        yxfFuzzCheck(yxcStringUtil::Utf8To32(from32) == wide);
     }
     std::wstring wide16;
     for (yxUTF16 u : units) {
@@ -147,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string from16 = yxcStringUtil::Utf16To8(wide16);
     if (!from16.empty()) {
-        check(yxcStringUtil::Utf8To16(from16) == wide16);
+        yxfFuzzCheck(yxcStringUtil::Utf8To16(from16) == wide16);
     }
     return 0;
 }

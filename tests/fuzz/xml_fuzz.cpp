@@ -1,5 +1,6 @@
 // Any bytes as a document: load them, walk every node with the cursor while checking that it
 // stands where TinyXML's own links say, read what each node offers, print and reload.
+#include "yxFuzzCheck.h"
 #include "yxXml/yxcMarkup.h"
 
 #include "general/yxfXmlParse.h"
@@ -14,30 +15,22 @@ using yx::cmn::yxcMarkup;
 using yx::cmn::yxString;
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
 void ReadNode(const yxcMarkup& m, const TiXmlNode* node)
 {
     yxString text;
     int number = 0;
     double real = 0;
     const TiXmlElement* element = node->ToElement();
-    Check(m.GetNodeName(text) == (element != nullptr));
+    yxfFuzzCheck(m.GetNodeName(text) == (element != nullptr));
     if (element == nullptr) {
-        Check(!m.GetAttribText("a", text));
+        yxfFuzzCheck(!m.GetAttribText("a", text));
         return;
     }
-    Check(text == element->ValueStr());
+    yxfFuzzCheck(text == element->ValueStr());
     for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
-        Check(m.GetAttribText(a->NameTStr(), text));
-        Check(m.GetAttribInt(a->NameTStr(), number));
-        Check(m.GetAttribDouble(a->NameTStr(), real));
+        yxfFuzzCheck(m.GetAttribText(a->NameTStr(), text));
+        yxfFuzzCheck(m.GetAttribInt(a->NameTStr(), number));
+        yxfFuzzCheck(m.GetAttribDouble(a->NameTStr(), real));
     }
     m.GetNodeValue(text);
 }
@@ -51,24 +44,24 @@ void Walk(yxcMarkup& m)
     if (node == nullptr) {
         return;
     }
-    Check(m.FindFirstNode(node->ValueStr()));
+    yxfFuzzCheck(m.FindFirstNode(node->ValueStr()));
     while (node != doc) {
         ReadNode(m, node);
         if (node->FirstChild() != nullptr) {
-            Check(m.FindChildNode(node->FirstChild()->ValueStr()));
+            yxfFuzzCheck(m.FindChildNode(node->FirstChild()->ValueStr()));
             node = node->FirstChild();
             continue;
         }
         while (node != doc && node->NextSibling() == nullptr) {
-            Check(m.FindParentNode());
+            yxfFuzzCheck(m.FindParentNode());
             node = node->Parent();
         }
         if (node != doc) {
-            Check(m.FindNextNode());
+            yxfFuzzCheck(m.FindNextNode());
             node = node->NextSibling();
         }
     }
-    Check(!m.FindParentNode());
+    yxfFuzzCheck(!m.FindParentNode());
 }
 
 } // namespace
@@ -79,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The extra-reference step must always line up with the parser's own reading.
     TiXmlDocument doc;
-    Check(yx::cmn::_yxfXmlParse(doc, text.data(), text.size()));
+    yxfFuzzCheck(yx::cmn::_yxfXmlParse(doc, text.data(), text.size()));
 
     yxcMarkup m;
     if (!m.XmlLoadMemory(text)) {
@@ -92,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         yxString trimmed;
         m.Cleanup(printed, trimmed);
         yxcMarkup again;
-        Check(again.XmlLoadMemory(printed));
+        yxfFuzzCheck(again.XmlLoadMemory(printed));
         Walk(again);
     }
 
