@@ -61,7 +61,8 @@ public:
     // negative span starts with "-". So 1 day 2:03:04 under "%d %H:%M:%S" is "01 02:03:04" and
     // its negation "-01 02:03:04". The format must pass the date-time value's format check; the
     // calendar specifiers it also allows ("%Y", "%m", "%A", "%B", "%#c") mean nothing for a
-    // length and give an empty string, as do an invalid span and a text over 127 bytes.
+    // length and give an empty string, as do an invalid span, a value outside the range and a
+    // text over 127 bytes.
     yxString Format(const char* format) const;
 
     // A value outside the range makes the span invalid; it never makes one valid.
