@@ -22,9 +22,19 @@ yxcFileFindImpl::~yxcFileFindImpl()
     Close();
 }
 
+yxString yxcFileFindImpl::NormalFilter(const yxString& filter)
+{
+    return ::strcasecmp(filter.c_str(), "*.*") == 0 ? yxString(kMatchAll) : filter;
+}
+
+bool yxcFileFindImpl::IsMatch(const yxString& filter, const char* name)
+{
+    return filter.find('\0') == yxString::npos && ::fnmatch(filter.c_str(), name, 0) == 0;
+}
+
 void yxcFileFindImpl::SetFilter(const yxString& filter)
 {
-    m_strFilter = ::strcasecmp(filter.c_str(), "*.*") == 0 ? yxString(kMatchAll) : filter;
+    m_strFilter = NormalFilter(filter);
 }
 
 bool yxcFileFindImpl::FindFirst(const yxString& path)
@@ -63,8 +73,6 @@ bool yxcFileFindImpl::FindNext()
 
 bool yxcFileFindImpl::ReadMatch(bool giveUpOnFailure)
 {
-    // A filter with a NUL could never name an entry.
-    const bool usable = m_strFilter.find('\0') == yxString::npos;
     while ((m_pEntry = ::readdir(m_pDir)) != nullptr) {
         // Relative to the open stream: the entry examined is the one just read, and a deep
         // folder costs no lookup of its whole path. Links are followed, as stat(2) does.
@@ -75,7 +83,7 @@ bool yxcFileFindImpl::ReadMatch(bool giveUpOnFailure)
             }
             continue;
         }
-        if (usable && ::fnmatch(m_strFilter.c_str(), m_pEntry->d_name, 0) == 0) {
+        if (IsMatch(m_strFilter, m_pEntry->d_name)) {
             return true;
         }
     }

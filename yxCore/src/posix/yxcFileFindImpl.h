@@ -46,6 +46,11 @@ public:
 
     bool IsOpened() const;
 
+    // The filter that SetFilter makes of a text: "*" for "*.*" in any letter case.
+    static yxString NormalFilter(const yxString& filter);
+    // fnmatch(3) without flags; a filter holding a NUL matches nothing.
+    static bool IsMatch(const yxString& filter, const char* name);
+
 private:
     // Reads on to the next entry that matches; a failing stat ends the search when
     // giveUpOnFailure is set and skips the entry otherwise.

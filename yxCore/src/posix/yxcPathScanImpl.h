@@ -3,6 +3,9 @@
 
 #include "yxCore/yxcPathScan.h"
 
+#include <deque>
+#include <unordered_set>
+
 namespace yx {
 namespace cmn {
 
@@ -18,8 +21,10 @@ public:
               bool recursive);
 
 private:
-    // False when the scan was stopped.
-    bool HandFiles(const yxString& folder, const yxString& filter, yxcPathScan::yxcCallback& callback);
+    // One folder: its files, then its sub-folders; the new folders go to the queue. False when
+    // the callback stopped the scan.
+    bool SearchFolder(const yxString& path, bool known, const yxString& filter, yxcPathScan::yxcCallback& callback,
+                      bool recursive, std::deque<yxString>& queue, std::unordered_set<yxString>& seen);
 };
 
 } // namespace cmn
