@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,12 +34,33 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-template <typename F>
-double TimeMs(F&& run)
+// Wall time, and processor time (user + system) of this process and of the children it waited for:
+// on a shared, loaded machine the second is the steadier figure.
+struct Cost {
+    double wallMs;
+    double cpuMs;
+};
+
+double CpuMs()
 {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        struct rusage usage {};
+        ::getrusage(who, &usage);
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime}) {
+            total += static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+        }
+    }
+    return total;
+}
+
+template <typename F>
+Cost Measure(F&& run)
+{
+    const double cpu = CpuMs();
     const auto start = Clock::now();
     run();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), CpuMs() - cpu};
 }
 
 bool MakeTree(const std::string& root)
@@ -89,11 +111,27 @@ bool Run(const std::vector<std::string>& args)
     return rc == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void Report(const char* ours, double oursMs, const char* reference, double referenceMs, double target)
+void Report(const char* ours, const std::vector<Cost>& oursCost, const char* reference,
+            const std::vector<Cost>& referenceCost, double target)
 {
-    const double ratio = oursMs / referenceMs;
-    std::printf("%-40s %9.1f ms\n%-40s %9.1f ms\nratio %.2f (target <= %.2f): %s\n\n", ours, oursMs, reference,
-                referenceMs, ratio, target, ratio <= target ? "met" : "MISSED");
+    std::vector<double> wall[2];
+    std::vector<double> cpu[2];
+    for (const Cost& c : oursCost) {
+        wall[0].push_back(c.wallMs);
+        cpu[0].push_back(c.cpuMs);
+    }
+    for (const Cost& c : referenceCost) {
+        wall[1].push_back(c.wallMs);
+        cpu[1].push_back(c.cpuMs);
+    }
+    const double w0 = Median(wall[0]);
+    const double w1 = Median(wall[1]);
+    const double c0 = Median(cpu[0]);
+    const double c1 = Median(cpu[1]);
+    std::printf("%-44s wall %9.1f ms   cpu %9.1f ms\n", ours, w0, c0);
+    std::printf("%-44s wall %9.1f ms   cpu %9.1f ms\n", reference, w1, c1);
+    std::printf("ratio (medians)                              wall %9.2f      cpu %9.2f   target <= %.2f: %s\n\n",
+                w0 / w1, c0 / c1, target, w0 / w1 <= target ? "met" : "MISSED");
 }
 
 } // namespace
@@ -116,30 +154,30 @@ int main(int argc, char** argv)
     std::printf("tree: %d folders x %d files under %s, %d rounds\n\n", kFolders, kFiles, tree.c_str(), rounds);
 
     // Listing: one warm-up of each brings the tree into the page cache.
-    std::vector<double> find;
-    std::vector<double> list;
+    std::vector<Cost> find;
+    std::vector<Cost> list;
     size_t listed = 0;
     for (int r = -1; r < rounds; ++r) {
         bool ok = true;
-        const double findMs = TimeMs([&] { ok = Run({"find", "-L", tree}); });
+        const Cost findCost = Measure([&] { ok = Run({"find", "-L", tree}); });
         yx::cmn::yxcStringList paths;
-        const double listMs = TimeMs([&] { yx::cmn::yxcDirUtil::GetFileList(paths, tree, "*", true, true); });
+        const Cost listCost = Measure([&] { yx::cmn::yxcDirUtil::GetFileList(paths, tree, "*", true, true); });
         listed = static_cast<size_t>(paths.GetCount());
         if (!ok) {
             std::fprintf(stderr, "find failed\n");
             return 1;
         }
         if (r >= 0) {
-            find.push_back(findMs);
-            list.push_back(listMs);
+            find.push_back(findCost);
+            list.push_back(listCost);
         }
     }
     std::printf("GetFileList listed %zu paths (expected %d)\n", listed, kFolders * (kFiles + 1));
-    Report("GetFileList(tree, \"*\", folders, recursive)", Median(list), "find -L tree >/dev/null", Median(find), 1.5);
+    Report("GetFileList(tree, \"*\", folders, recursive)", list, "find -L tree >/dev/null", find, 1.5);
 
     // Deleting: each round deletes two fresh copies, one with each tool, in alternating order.
-    std::vector<double> rm;
-    std::vector<double> del;
+    std::vector<Cost> rm;
+    std::vector<Cost> del;
     bool allGone = true;
     for (int r = 0; r < rounds; ++r) {
         const std::string a = base + "/rm";
@@ -152,8 +190,8 @@ int main(int argc, char** argv)
         Run({"find", a, b});
         bool deleted = false;
         bool removed = false;
-        auto runRm = [&] { rm.push_back(TimeMs([&] { removed = Run({"rm", "-rf", a}); })); };
-        auto runDel = [&] { del.push_back(TimeMs([&] { deleted = yx::cmn::yxcDirUtil::Delete(b); })); };
+        auto runRm = [&] { rm.push_back(Measure([&] { removed = Run({"rm", "-rf", a}); })); };
+        auto runDel = [&] { del.push_back(Measure([&] { deleted = yx::cmn::yxcDirUtil::Delete(b); })); };
         if (r % 2 == 0) {
             runRm();
             runDel();
@@ -165,7 +203,7 @@ int main(int argc, char** argv)
         allGone = allGone && deleted && removed && ::lstat(a.c_str(), &st) != 0 && ::lstat(b.c_str(), &st) != 0;
     }
     std::printf("Delete removed every tree: %s\n", allGone ? "yes" : "NO");
-    Report("yxcDirUtil::Delete(tree)", Median(del), "rm -rf tree", Median(rm), 1.3);
+    Report("yxcDirUtil::Delete(tree)", del, "rm -rf tree", rm, 1.3);
 
     const bool cleaned = yx::cmn::yxcDirUtil::Delete(base);
     return allGone && cleaned && listed == static_cast<size_t>(kFolders * (kFiles + 1)) ? 0 : 1;
