@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <ostream>
 #include <set>
@@ -261,4 +262,60 @@ TEST_F(PathScanTest, ReadyMadeCallbacks)
     EXPECT_TRUE(empty.IsEmpty());
     yxcPathScan().Scan(At("s/t"), empty, false);
     EXPECT_FALSE(empty.IsEmpty());
+}
+
+TEST_F(PathScanTest, EntryThatCannotBeExaminedEndsASearchOnlyBeforeItsFirstMatch)
+{
+    // What is expected follows from the order readdir gives; several names make it likely
+    // that both outcomes occur on a file system that orders entries by a hash of the name.
+    for (int i = 0; i < 16; ++i) {
+        const std::string d = "d" + std::to_string(i);
+        const std::string dangling = "dangling" + std::to_string(i);
+        const std::string file = "file" + std::to_string(i);
+        const std::string sub = "sub" + std::to_string(i);
+        MakeDir(d);
+        MakeLink(At("nowhere"), d + "/" + dangling);
+        MakeFile(d + "/" + file);
+        MakeDir(d + "/" + sub);
+        const std::vector<std::string> order = ReaddirOrder(At(d));
+        const auto before = [&](const std::string& a, const std::string& b) {
+            return std::find(order.begin(), order.end(), a) < std::find(order.begin(), order.end(), b);
+        };
+        // The folder search matches whatever comes first; so does the file search with "*".
+        const bool foldersGiveUp = order.front() == dangling;
+        const struct {
+            std::string filter;
+            bool filesGiveUp;
+        } cases[] = {
+            {"*", foldersGiveUp},
+            {file, before(dangling, file)},
+        };
+        for (const auto& c : cases) {
+            Recorder recorder;
+            yxcPathScan().Scan(At(d), c.filter, recorder, false);
+            std::vector<Event> expected;
+            if (!c.filesGiveUp) {
+                expected.push_back({'F', At(d + "/" + file)});
+            }
+            if (!foldersGiveUp) {
+                expected.push_back({'D', At(d + "/" + sub)});
+            }
+            EXPECT_EQ(recorder.events, expected)
+                << "filter \"" << c.filter << "\", order " << testing::PrintToString(order);
+        }
+    }
+}
+
+TEST_F(PathScanTest, StartPathThatIsNoFolderFiltersBothSearchesByItsName)
+{
+    MakeDir("p");
+    MakeFile("p/a.txt");
+    MakeFile("p/b.dat");
+    MakeDir("p/sub.txt");
+    MakeFile("p/sub.txt/inner.txt");
+    MakeDir("p/other");
+    Recorder recorder;
+    yxcPathScan().Scan(At("p/*.txt"), "*", recorder, true);
+    EXPECT_EQ(PathsOf(recorder.events, 'F'), (std::set<std::string>{At("p/a.txt"), At("p/sub.txt/inner.txt")}));
+    EXPECT_EQ(PathsOf(recorder.events, 'D'), std::set<std::string>{At("p/sub.txt")});
 }
