@@ -2,6 +2,7 @@
 #include "yxCore/yxcFileFind.h"
 
 #include "yxTestTree.h"
+#include "yxTestTzGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -18,36 +19,6 @@ using yx::cmn::yxDATETIME_LOCAL;
 using yx::cmn::yxDATETIME_UTC;
 
 namespace {
-
-// Sets TZ for one scope and puts the previous setting back.
-class TzGuard {
-public:
-    explicit TzGuard(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (m_had) {
-            m_old = old;
-        }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~TzGuard()
-    {
-        if (m_had) {
-            ::setenv("TZ", m_old.c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    TzGuard(const TzGuard&) = delete;
-    TzGuard& operator=(const TzGuard&) = delete;
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
 
 // glibc's own long form of the stamp in the current zone.
 std::string LongForm(time_t stamp)
