@@ -12,9 +12,9 @@ namespace cmn {
 class yxcDateTime;
 
 // The clock that calendar fields belong to. Only these two exist; a value cast from any
-// other number makes every conversion fail (false, outputs untouched) rather than pass
-// silently.
-enum yxeDateTimeKind {
+// other number (the fixed underlying type makes that well defined) makes every conversion
+// fail (false, outputs untouched) rather than pass silently.
+enum yxeDateTimeKind : int32_t {
     yxDATETIME_LOCAL = 0, // the process's local time zone
     yxDATETIME_UTC = 1,
 };

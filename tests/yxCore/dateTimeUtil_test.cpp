@@ -76,6 +76,21 @@ struct tm Filled(int fill)
     return record;
 }
 
+// The eight fields CurTimeFromDate writes, in the current form, with the undetermined DST flag.
+void ExpectCurrentFields(const struct tm& r, int year, int month, int day, int hour, int minute, int second,
+                         int dayOfWeek, int dayOfYear)
+{
+    EXPECT_EQ(year, r.tm_year);
+    EXPECT_EQ(month, r.tm_mon);
+    EXPECT_EQ(day, r.tm_mday);
+    EXPECT_EQ(hour, r.tm_hour);
+    EXPECT_EQ(minute, r.tm_min);
+    EXPECT_EQ(second, r.tm_sec);
+    EXPECT_EQ(dayOfWeek, r.tm_wday);
+    EXPECT_EQ(dayOfYear, r.tm_yday);
+    EXPECT_EQ(-1, r.tm_isdst);
+}
+
 // Every field, the zone name by its text.
 ::testing::AssertionResult SameFields(const struct tm& a, const struct tm& b)
 {
@@ -107,15 +122,9 @@ TEST(DateTimeUtil, CalendarFieldsAndDayNumbersMatchPython)
 
         struct tm record {};
         ASSERT_TRUE(yxcDateTimeUtil::CurTimeFromDate(date, record));
-        EXPECT_EQ(static_cast<int>(m.year), record.tm_year);
-        EXPECT_EQ(static_cast<int>(m.month), record.tm_mon);
-        EXPECT_EQ(static_cast<int>(m.day), record.tm_mday);
-        EXPECT_EQ(static_cast<int>(m.hour), record.tm_hour);
-        EXPECT_EQ(static_cast<int>(m.minute), record.tm_min);
-        EXPECT_EQ(static_cast<int>(m.second), record.tm_sec);
-        EXPECT_EQ(m.dayOfWeek, record.tm_wday);
-        EXPECT_EQ(m.dayOfYear, record.tm_yday);
-        EXPECT_EQ(-1, record.tm_isdst);
+        ExpectCurrentFields(record, static_cast<int>(m.year), static_cast<int>(m.month), static_cast<int>(m.day),
+                            static_cast<int>(m.hour), static_cast<int>(m.minute), static_cast<int>(m.second),
+                            m.dayOfWeek, m.dayOfYear);
 
         // The same fields as UTC seconds, and back.
         yxcDateTimeUtil::ConvertToStandardTM(record);
@@ -193,15 +202,7 @@ TEST(DateTimeUtil, CurTimeFromDateRoundsToTheSecondAndKeepsToTheRange)
             EXPECT_EQ(0, std::memcmp(&before, &record, sizeof(record)));
             continue;
         }
-        EXPECT_EQ(c.year, record.tm_year);
-        EXPECT_EQ(c.month, record.tm_mon);
-        EXPECT_EQ(c.day, record.tm_mday);
-        EXPECT_EQ(c.hour, record.tm_hour);
-        EXPECT_EQ(c.minute, record.tm_min);
-        EXPECT_EQ(c.second, record.tm_sec);
-        EXPECT_EQ(c.dayOfWeek, record.tm_wday);
-        EXPECT_EQ(c.dayOfYear, record.tm_yday);
-        EXPECT_EQ(-1, record.tm_isdst);
+        ExpectCurrentFields(record, c.year, c.month, c.day, c.hour, c.minute, c.second, c.dayOfWeek, c.dayOfYear);
         // Fields it does not own stay as they were.
         EXPECT_EQ(before.tm_gmtoff, record.tm_gmtoff);
         EXPECT_EQ(before.tm_zone, record.tm_zone);
