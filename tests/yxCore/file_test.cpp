@@ -1,6 +1,6 @@
 #include "yxCore/yxcFile.h"
 
-#include "yxTestDir.h"
+#include "yxTestTempDir.h"
 #include "yxTestUmaskGuard.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using yxtest::Exists;
+using yxtest::ModeOf;
+using yxtest::ReadText;
+using yxtest::WriteText;
 
 using yx::cmn::yxcFile;
 using yx::cmn::yxFILE_ACCESS_READ;
@@ -44,7 +49,7 @@ std::string ReadAll(yxcFile& file, uint32_t capacity = 64)
 
 } // namespace
 
-using FileTest = yxTestDir;
+using FileTest = yxtest::TempDirTest;
 
 TEST(File, ClosedObjectAnswersWithFailureValues)
 {
@@ -160,7 +165,7 @@ TEST_F(FileTest, NewFilesAreCreatedWithModeLessUmask)
     } cases[] = {{022, 0644}, {077, 0600}, {0, 0644}, {0222, 0444}};
     for (const auto& t : cases) {
         const std::string path = PathOf("new" + std::to_string(t.mask));
-        UmaskGuard umask(t.mask);
+        yxtest::UmaskGuard umask(t.mask);
         yxcFile file;
         ASSERT_TRUE(file.Open(path, kWriteReplacing));
         EXPECT_EQ(ModeOf(path), t.expected) << std::oct << t.mask;

@@ -6,6 +6,7 @@
 #include "general/yxAriaDef.h"
 #include "general/yxBytes.h"
 #include "yxCrypto/yxfWipe.h"
+#include "yxCryptoSettings.h"
 
 #include <cstring>
 
@@ -14,7 +15,7 @@ namespace cmn {
 
 namespace {
 
-const unsigned char IV[16] = {YX_ARIA_IV_BYTES};
+const unsigned char IV[16] = YX_SETTING_ARIA_IV;
 
 // The round steps must inline into one another so that the block stays in registers.
 #define YX_ARIA_INLINE inline __attribute__((always_inline))
