@@ -25,14 +25,6 @@ namespace helpertest {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int RemainingMs(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 // Scripts live here until the test program ends.
 const yxtest::TempDir& Scripts()
 {
@@ -123,8 +115,8 @@ bool StartHelper(Process& helper)
     if (!helper.Start({KEL_SANDBOX_HELPER})) {
         return false;
     }
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (RemainingMs(deadline) > 0 && helper.Alive()) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline && helper.Alive()) {
         if (CanConnect()) {
             return true;
         }
