@@ -3,8 +3,12 @@
 #   scripts/format.sh --check              lists every file that differs and fails (CI runs this)
 #   scripts/format.sh --apply              rewrites the files in place
 #   scripts/format.sh --braces BUILD_DIR   puts braces around every if/else/loop body, with
-#                                          clang-tidy-14 over BUILD_DIR's compile database (a
-#                                          configured build, e.g. build/asan); run --apply after it
+#                                          clang-tidy-14 over BUILD_DIR's compile database
+# The one-time restyle: braces over every configured build that together compile all sources
+# (build/release has the benchmarks, build/fuzz the fuzz targets), then --apply:
+#   bash scripts/test.sh release; bash scripts/fuzz.sh 1
+#   scripts/format.sh --braces build/release; scripts/format.sh --braces build/fuzz
+#   scripts/format.sh --apply
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
