@@ -10,13 +10,12 @@
 #     nomarker   OU = KEL_TEAM_ID but without the application marker
 #     rogue      like vendor, but chained to a second, untrusted root (rogue-root.pem)
 #
-# KEL_TRUST_ANCHOR (PEM path) is the compile-time trust anchor; a vendor build points it at its
-# own root and signs with its own keys. The generated PKI stays available for the tests.
+# KEL_TRUST_ANCHOR (PEM path, cmake/Settings.cmake) is the compile-time trust anchor; a vendor
+# build points it at its own root and signs with its own keys. The generated PKI stays available
+# for the tests.
 
 find_program(KEL_OPENSSL_EXECUTABLE openssl REQUIRED)
 
-set(KEL_PKI_DIR ${CMAKE_BINARY_DIR}/pki)
-set(KEL_TRUST_ANCHOR "${KEL_PKI_DIR}/root.pem" CACHE FILEPATH "PEM certificate every code signature must chain to")
 set(KEL_PKI_IDENTITIES vendor otherteam nomarker rogue)
 
 set(_pki_other_team "OTHERTEAM0")

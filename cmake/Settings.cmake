@@ -1,19 +1,24 @@
-# Compile-time settings. Nothing reads them at run time: they become constants in the
-# generated header kelBuildSettings.h (target kelBuildSettings).
+# Compile-time settings, all in one place. Nothing reads them at run time: they become
+# constants in generated headers, and the paths and names derived from them are handed to the
+# targets that need them through INTERFACE targets.
+#
+#   kelBuildSettings    kelBuildSettings.h: product folder, vendor domain, team, run folder
+#   kelSandboxSettings  the same header for the sandbox helper (folders inside the build tree)
+#   kelKeySettings      kelKeySettings.h: the product key material (private to the file cipher)
+#   yxCryptoSettings    yxCryptoSettings.h: the cipher engine's fixed ARIA-CBC vector
+#   kelHelperPaths      compile definitions naming the helper, its sandbox and its generated files
+include(GNUInstallDirs)
+
 set(KEL_PRODUCT_DIR "/Applications/Corvane/Tessaly V1/" CACHE STRING "Product folder, with trailing slash")
 set(KEL_VENDOR_DOMAIN "com.corvane" CACHE STRING "Vendor's reversed domain")
 set(KEL_TEAM_ID "CRVNTSLY42" CACHE STRING "Vendor's 10-character developer team identifier")
 set(KEL_RUN_DIR "/run" CACHE STRING "Folder holding the helper's service socket")
+set(KEL_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING "Where cmake --install puts the helper's systemd units")
 
-string(LENGTH "${KEL_TEAM_ID}" _kel_team_len)
-if(NOT _kel_team_len EQUAL 10)
-  message(FATAL_ERROR "KEL_TEAM_ID must have 10 characters")
-endif()
-
-set(KEL_SETTINGS_DIR ${CMAKE_BINARY_DIR}/generated)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/kelBuildSettings.h.in ${KEL_SETTINGS_DIR}/kelBuildSettings.h @ONLY)
-add_library(kelBuildSettings INTERFACE)
-target_include_directories(kelBuildSettings INTERFACE ${KEL_SETTINGS_DIR})
+# The development code-signing PKI is made in KEL_PKI_DIR (cmake/DevPki.cmake); its root is the
+# default trust anchor.
+set(KEL_PKI_DIR ${CMAKE_BINARY_DIR}/pki)
+set(KEL_TRUST_ANCHOR "${KEL_PKI_DIR}/root.pem" CACHE FILEPATH "PEM certificate every code signature must chain to")
 
 # Product key material, as hexadecimal text. The defaults are development values: a release
 # build passes its own on the command line and never commits them.
@@ -23,18 +28,101 @@ set(KEL_IV "6b656c2d6465762d69762d3030303031"
     CACHE STRING "Initialisation vector of the product file cipher (16 bytes as 32 hexadecimal digits)")
 set(KEL_WBLT_ARIA_MASTERKEY "6b656c2d6465762d77626c742d6d6b2d303030303030303030303030303030b2"
     CACHE STRING "Key of the hex-text encryption (32 bytes as 64 hexadecimal digits)")
+# The fixed initial vector of ARIA-CBC: a build constant shared by encryption and decryption.
+set(YX_ARIA_IV "5f3a9c0e71d24b86a0e39d174c28f6b5"
+    CACHE STRING "ARIA-CBC initial vector of the cipher engine (16 bytes as 32 hexadecimal digits)")
 
-# Turns hexadecimal text into a C initialiser list in <out>; stops the configuration when the
-# text is not exactly <bytes> bytes of hexadecimal digits.
+string(LENGTH "${KEL_TEAM_ID}" _kel_team_len)
+if(NOT _kel_team_len EQUAL 10)
+  message(FATAL_ERROR "KEL_TEAM_ID must have 10 characters")
+endif()
+# The property lists and units carry these names unescaped.
+if(NOT KEL_VENDOR_DOMAIN MATCHES "^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$")
+  message(FATAL_ERROR "KEL_VENDOR_DOMAIN must be a reversed domain (letters, digits, '-', '.')")
+endif()
+if(NOT KEL_TEAM_ID MATCHES "^[A-Z0-9]+$")
+  message(FATAL_ERROR "KEL_TEAM_ID must be upper-case letters and digits")
+endif()
+
+# kel_hex_to_initialiser(<variable> <bytes>|ANY <out>)
+# Turns the hexadecimal text in <variable> into a C initialiser list in <out>; stops the
+# configuration when the text is not whole bytes of hexadecimal digits, or not <bytes> of them.
 function(kel_hex_to_initialiser name bytes out)
-  math(EXPR _digits "${bytes} * 2")
-  if(NOT "${${name}}" MATCHES "^[0-9A-Fa-f]+$")
-    message(FATAL_ERROR "${name} must be hexadecimal digits")
+  if(NOT "${${name}}" MATCHES "^([0-9A-Fa-f][0-9A-Fa-f])+$")
+    message(FATAL_ERROR "${name} must be hexadecimal digits, two per byte")
   endif()
-  string(LENGTH "${${name}}" _len)
-  if(NOT _len EQUAL _digits)
-    message(FATAL_ERROR "${name} must have ${_digits} hexadecimal digits")
+  if(NOT bytes STREQUAL "ANY")
+    math(EXPR _digits "${bytes} * 2")
+    string(LENGTH "${${name}}" _len)
+    if(NOT _len EQUAL _digits)
+      message(FATAL_ERROR "${name} must have ${_digits} hexadecimal digits")
+    endif()
   endif()
   string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1, " _list "${${name}}")
   set(${out} "${_list}" PARENT_SCOPE)
 endfunction()
+
+# The uninstaller path is put into a shell command inside double quotes: a product folder with
+# a character the shell still interprets there would change what the command does.
+function(_kel_check_product_dir dir)
+  if(dir MATCHES "[\"$`\\\\]" OR dir MATCHES "\n")
+    message(FATAL_ERROR "product folder '${dir}' contains \", $, `, \\ or a line break")
+  endif()
+endfunction()
+
+set(KEL_SETTINGS_DIR ${CMAKE_BINARY_DIR}/generated)
+
+# ---- Product settings, for the installable build.
+_kel_check_product_dir("${KEL_PRODUCT_DIR}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kelBuildSettings.h.in ${KEL_SETTINGS_DIR}/kelBuildSettings.h @ONLY)
+add_library(kelBuildSettings INTERFACE)
+target_include_directories(kelBuildSettings INTERFACE ${KEL_SETTINGS_DIR})
+
+# ---- Sandbox settings: product folder and run dir in the build tree, for the demo and the
+# end-to-end tests. Everything else is the product's.
+set(KEL_SANDBOX_DIR ${CMAKE_BINARY_DIR}/sandbox)
+set(KEL_SANDBOX_PRODUCT_DIR "${KEL_SANDBOX_DIR}/Tessaly V1/")
+set(KEL_SANDBOX_RUN_DIR "${KEL_SANDBOX_DIR}/run")
+_kel_check_product_dir("${KEL_SANDBOX_PRODUCT_DIR}")
+function(_kel_sandbox_settings)
+  set(KEL_PRODUCT_DIR "${KEL_SANDBOX_PRODUCT_DIR}")
+  set(KEL_RUN_DIR "${KEL_SANDBOX_RUN_DIR}")
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/kelBuildSettings.h.in
+    ${KEL_SETTINGS_DIR}/sandbox/kelBuildSettings.h @ONLY)
+endfunction()
+_kel_sandbox_settings()
+add_library(kelSandboxSettings INTERFACE)
+target_include_directories(kelSandboxSettings INTERFACE ${KEL_SETTINGS_DIR}/sandbox)
+
+# ---- Key material: one private header, included by one source file.
+kel_hex_to_initialiser(KEL_ARIA_MK 32 KEL_ARIA_MK_BYTES)
+kel_hex_to_initialiser(KEL_IV 16 KEL_IV_BYTES)
+kel_hex_to_initialiser(KEL_WBLT_ARIA_MASTERKEY 32 KEL_WBLT_ARIA_MASTERKEY_BYTES)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kelKeySettings.h.in ${KEL_SETTINGS_DIR}/keys/kelKeySettings.h @ONLY)
+add_library(kelKeySettings INTERFACE)
+target_include_directories(kelKeySettings INTERFACE ${KEL_SETTINGS_DIR}/keys)
+
+kel_hex_to_initialiser(YX_ARIA_IV 16 YX_ARIA_IV_BYTES)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/yxCryptoSettings.h.in ${KEL_SETTINGS_DIR}/crypto/yxCryptoSettings.h @ONLY)
+add_library(yxCryptoSettings INTERFACE)
+target_include_directories(yxCryptoSettings INTERFACE ${KEL_SETTINGS_DIR}/crypto)
+
+# ---- The helper: its names, where it is installed, where its generated files go, and the
+# file the recording module variants write their calls to.
+set(KEL_HELPER_ID "${KEL_VENDOR_DOMAIN}.keluninsthelper")
+set(KEL_UNINST_ID "${KEL_VENDOR_DOMAIN}.keluninst")
+set(KEL_HELPER_INSTALLED "${CMAKE_INSTALL_FULL_LIBEXECDIR}/keluninsthelper")
+set(KEL_SOCKET_PATH "${KEL_RUN_DIR}/${KEL_HELPER_ID}")
+set(KEL_HELPER_GENERATED_DIR ${KEL_SETTINGS_DIR}/helper)
+set(ZQCF_RECORD_FILE ${KEL_SETTINGS_DIR}/zqcf_calls.log)
+add_library(kelHelperPaths INTERFACE)
+target_compile_definitions(kelHelperPaths INTERFACE
+  KEL_SANDBOX_PRODUCT_DIR="${KEL_SANDBOX_PRODUCT_DIR}"
+  KEL_SANDBOX_RUN_DIR="${KEL_SANDBOX_RUN_DIR}"
+  KEL_HELPER_ID="${KEL_HELPER_ID}"
+  KEL_UNINST_ID="${KEL_UNINST_ID}"
+  KEL_HELPER_GENERATED_DIR="${KEL_HELPER_GENERATED_DIR}"
+  KEL_HELPER_INSTALLED="${KEL_HELPER_INSTALLED}")
+
+# The vendor module's signing identifier.
+set(ZQCF_IDENTIFIER "${KEL_VENDOR_DOMAIN}.libzqcf_osx_u")

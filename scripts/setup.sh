@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format-14 clang-tidy-14 clang-tools-14
   libtinyxml-dev libssl-dev openssl uuid-dev libsystemd-dev systemd
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 binutils

@@ -3,7 +3,7 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer. Warnings are errors in both.
 #   scripts/test.sh                 both configurations
 #   scripts/test.sh release|asan    one configuration
-#   scripts/test.sh asan -R Markup  extra arguments go to ctest
+#   scripts/test.sh asan -R Markup  extra arguments go to ctest; a filter that matches no test fails
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -24,5 +24,5 @@ for c in "${configs[@]}"; do
   cmake --build "build/$c" -j "$jobs"
   echo "== $c: test"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "build/$c" --output-on-failure -j "$jobs" --timeout 300 "$@"
+    ctest --test-dir "build/$c" --output-on-failure --no-tests=error -j "$jobs" --timeout 300 "$@"
 done

@@ -15,10 +15,24 @@ enum yxeMoveValue {
     yxMOVE_END = 2,
 };
 
+// Bits of the open option word. The access value sits in bits 0-1; yxFILE_CREATE and
+// yxFILE_CREATE_ALT each add creation, yxFILE_TRUNCATE cuts an existing file to zero length.
+// The yxFILE_INERT_* bits are accepted from callers that pass them and change nothing; every
+// other bit is ignored. Write-only opens need the file's folder to exist.
+inline constexpr uint32_t yxFILE_ACCESS_MASK = 0x3;
+inline constexpr uint32_t yxFILE_ACCESS_READ = 0x0;
+inline constexpr uint32_t yxFILE_ACCESS_WRITE = 0x1;
+inline constexpr uint32_t yxFILE_ACCESS_READWRITE = 0x2;
+inline constexpr uint32_t yxFILE_INERT_10 = 0x10;
+inline constexpr uint32_t yxFILE_INERT_20 = 0x20;
+inline constexpr uint32_t yxFILE_INERT_40 = 0x40;
+inline constexpr uint32_t yxFILE_INERT_80 = 0x80;
+inline constexpr uint32_t yxFILE_CREATE = 0x100;
+inline constexpr uint32_t yxFILE_CREATE_ALT = 0x200;
+inline constexpr uint32_t yxFILE_TRUNCATE = 0x400;
+
 class yxcFileImpl;
 
-// Open option word: bits 0-1 access (0 read, 1 write, 2 read-write), 0x100 or 0x200 create,
-// 0x400 truncate; other bits are ignored. Write-only opens need the file's folder to exist.
 class yxcFile {
 public:
     yxcFile();

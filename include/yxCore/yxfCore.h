@@ -39,7 +39,7 @@ yxString yxfGetTempDir();
 // command cannot be started; its exit status is not judged.
 bool yxfExecuteCommand(const char* command, yxString& output);
 
-// Suspends the calling thread; the argument must stay at or below 4294967.
+// Suspends the calling thread for the whole time asked, through signals; any 32-bit value.
 void yxfSleep(uint32_t milliseconds);
 
 // Calendar fields of the stamp in the local zone / in UTC; the output is untouched on failure.

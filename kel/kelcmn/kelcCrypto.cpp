@@ -5,6 +5,7 @@
 #include "yxCore/yxcFile.h"
 #include "yxCore/yxcStringUtil.h"
 #include "yxCrypto/yxcCrypto.h"
+#include "yxCrypto/yxfWipe.h"
 
 #include <string.h>
 
@@ -28,9 +29,12 @@ namespace {
 const uint8_t kelIV[16] = KEL_SETTING_IV;
 static_assert(sizeof kelIV == sizeof(_tag_sk_key_buffer::iv), "the IV fills the key buffer's IV");
 
-constexpr uint32_t kReadOptions = 0x10;
-constexpr uint32_t kWriteReplaceOptions = 0x701;
-constexpr uint32_t kWriteNewOptions = 0x681;
+// The option words the product has always passed (0x10, 0x701, 0x681).
+constexpr uint32_t kReadOptions = yx::cmn::yxFILE_ACCESS_READ | yx::cmn::yxFILE_INERT_10;
+constexpr uint32_t kWriteReplaceOptions = yx::cmn::yxFILE_ACCESS_WRITE | yx::cmn::yxFILE_CREATE |
+                                          yx::cmn::yxFILE_CREATE_ALT | yx::cmn::yxFILE_TRUNCATE;
+constexpr uint32_t kWriteNewOptions = yx::cmn::yxFILE_ACCESS_WRITE | yx::cmn::yxFILE_INERT_80 |
+                                      yx::cmn::yxFILE_CREATE_ALT | yx::cmn::yxFILE_TRUNCATE;
 
 constexpr uint32_t kAesKeyRefused = 12;
 constexpr uint32_t kAesDecryptFailed = 13;
@@ -38,19 +42,6 @@ constexpr uint32_t kAesDecryptFailed = 13;
 uint32_t EncryptCapacity(uint32_t n)
 {
     return (n + 16u) & ~uint32_t{0xF};
-}
-
-// Wipes key material in a way the optimiser keeps.
-void Wipe(_tag_sk_key_buffer& key)
-{
-    explicit_bzero(&key, sizeof key);
-}
-
-void Wipe(std::vector<unsigned char>& bytes)
-{
-    if (!bytes.empty()) {
-        explicit_bzero(bytes.data(), bytes.size());
-    }
 }
 
 void SetWbltKey(_tag_sk_key_buffer& key, const char* hexIv)
@@ -113,12 +104,12 @@ kelcCrypto::kelcCrypto(yxcZqCryptoManager* manager)
 
 kelcCrypto::~kelcCrypto()
 {
-    Wipe(m_KeyBuffer);
+    yx::cmn::yxfWipe(&m_KeyBuffer, sizeof m_KeyBuffer);
 }
 
 void kelcCrypto::CreateAriaKey()
 {
-    Wipe(m_KeyBuffer);
+    yx::cmn::yxfWipe(&m_KeyBuffer, sizeof m_KeyBuffer);
     m_KeyBuffer.keyLen = kel::cmn::kelARIA_KEY_LENGTH;
     std::memcpy(m_KeyBuffer.key, kel::cmn::ariaMK, sizeof m_KeyBuffer.key);
     std::memcpy(m_KeyBuffer.iv, kelIV, sizeof m_KeyBuffer.iv);
@@ -240,10 +231,10 @@ uint32_t kelcCrypto::AesDecryptString(const yxString& hexKey, const yxString& he
     yx::cmn::yxcCrypto engine;
     if (!yx::cmn::yxcStringUtil::ToHex(hexKey, key.data(), keyLength) ||
         !engine.AesSetupKey(key.data(), keyLength * 8)) {
-        Wipe(key);
+        yx::cmn::yxfWipe(key.data(), key.size());
         return kAesKeyRefused;
     }
-    Wipe(key);
+    yx::cmn::yxfWipe(key.data(), key.size());
 
     std::vector<unsigned char> data(hexData.size() / 2, 0);
     uint32_t dataLength = static_cast<uint32_t>(data.size());
@@ -269,7 +260,7 @@ yxString kelcCrypto::AriaEncryptWBLT(const char* hexIv, uint8_t* data, uint32_t 
     _tag_sk_key_buffer key{};
     SetWbltKey(key, hexIv);
     const uint32_t status = manager->ZqEncSymk(&key, ARIA_OP_MODE_CBC, data, len, output.data(), &length);
-    Wipe(key);
+    yx::cmn::yxfWipe(&key, sizeof key);
     if (status != 0 || length == 0) {
         return "";
     }

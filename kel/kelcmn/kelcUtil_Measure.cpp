@@ -13,7 +13,7 @@ using yx::cmn::yxString;
 
 namespace {
 // Open option: read an existing file.
-constexpr uint32_t kelOPEN_READ = 0x20;
+constexpr uint32_t kelOPEN_READ = yx::cmn::yxFILE_ACCESS_READ | yx::cmn::yxFILE_INERT_20;
 // The signature block that signing appends to a file.
 constexpr uint64_t kelSIGN_BLOCK_SIZE = 128;
 // Hashed in pieces so that a large file needs no buffer of its size.

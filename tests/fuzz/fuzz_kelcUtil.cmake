@@ -1,4 +1,2 @@
 # Installation-information walk over arbitrary decrypted documents.
-if(TARGET kelcmn)
-  yx_add_fuzz(kelcUtil_walk SOURCES ${CMAKE_CURRENT_LIST_DIR}/kelcUtil_walk_fuzz.cpp LIBS kelcmn)
-endif()
+yx_add_fuzz(kelcUtil_walk SOURCES ${CMAKE_CURRENT_LIST_DIR}/kelcUtil_walk_fuzz.cpp LIBS kelcmn)

@@ -2,7 +2,7 @@
 // (the module's ciphertext and nothing else, checked against OpenSSL's ARIA-256-CBC with the
 // build's key and IV), and every failure result.
 #include "kelDefine.h"
-#include "kelTestFiles.h"
+#include "yxTestTempDir.h"
 #include "kelcCrypto.h"
 #include "yxcZqCryptoManager.h"
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-using keltest::Bytes;
+using yxtest::Bytes;
 using yx::cmn::yxString;
 
 Bytes FromHex(const std::string& hex)
@@ -83,13 +83,13 @@ protected:
 
     yxcZqCryptoManager* Load(const char* built)
     {
-        const std::string path = m_dir.Path("libzqcf_osx_u.dylib");
-        EXPECT_TRUE(keltest::CopyFile(built, path));
+        const std::string path = m_dir.PathOf("libzqcf_osx_u.dylib");
+        EXPECT_TRUE(yxtest::CopyFile(built, path));
         return yxcZqCryptoManager::GetInstance(path);
     }
-    std::string Path(const std::string& name) const { return m_dir.Path(name); }
+    std::string Path(const std::string& name) const { return m_dir.PathOf(name); }
 
-    keltest::TempDir m_dir;
+    yxtest::TempDir m_dir;
 };
 
 TEST(KelcCryptoLength, NextMultipleOfSixteenAbove)
@@ -114,14 +114,14 @@ TEST_F(KelcCrypto, EncryptFileWritesExactlyTheModuleCiphertext)
         for (size_t i = 0; i < n; ++i) {
             plain[i] = static_cast<uint8_t>(i * 13 + n);
         }
-        ASSERT_TRUE(keltest::WriteBytes(Path("plain"), plain));
+        ASSERT_TRUE(yxtest::WriteBytes(Path("plain"), plain));
         ASSERT_TRUE(crypto.EncryptFile(Path("plain"), Path("cipher"))) << n;
-        const Bytes cipher = keltest::ReadBytes(Path("cipher"));
+        const Bytes cipher = yxtest::ReadBytes(Path("cipher"));
         EXPECT_EQ(cipher.size(), crypto.GetEncryptCalcDataLen(static_cast<uint32_t>(n))) << n;
         EXPECT_EQ(cipher, ProductCiphertext(plain)) << n;
 
         ASSERT_TRUE(crypto.DecryptFile(Path("cipher"), Path("back"))) << n;
-        EXPECT_EQ(keltest::ReadBytes(Path("back")), plain) << n;
+        EXPECT_EQ(yxtest::ReadBytes(Path("back")), plain) << n;
     }
 }
 
@@ -129,9 +129,9 @@ TEST_F(KelcCrypto, EncryptFileInPlaceReadsEverythingFirst)
 {
     kelcCrypto crypto(Load(ZQCF_PATH));
     const Bytes plain = Text(std::string(100, 'x') + "tail");
-    ASSERT_TRUE(keltest::WriteBytes(Path("a"), plain));
+    ASSERT_TRUE(yxtest::WriteBytes(Path("a"), plain));
     ASSERT_TRUE(crypto.EncryptFile(Path("a"), Path("a")));
-    EXPECT_EQ(keltest::ReadBytes(Path("a")), ProductCiphertext(plain));
+    EXPECT_EQ(yxtest::ReadBytes(Path("a")), ProductCiphertext(plain));
 }
 
 TEST_F(KelcCrypto, DefaultConstructionUsesTheExistingInstance)
@@ -142,7 +142,7 @@ TEST_F(KelcCrypto, DefaultConstructionUsesTheExistingInstance)
     yxString text;
     ASSERT_TRUE(crypto.DecryptFileToString(Path("info"), text));
     EXPECT_EQ(text, "<policy/>");
-    EXPECT_EQ(keltest::ReadBytes(Path("info")), ProductCiphertext(Text("<policy/>")));
+    EXPECT_EQ(yxtest::ReadBytes(Path("info")), ProductCiphertext(Text("<policy/>")));
 }
 
 TEST_F(KelcCrypto, DecryptFileToStringStopsAtTheFirstZeroByte)
@@ -152,13 +152,13 @@ TEST_F(KelcCrypto, DecryptFileToStringStopsAtTheFirstZeroByte)
     plain.push_back(0);
     const Bytes after = Text("after");
     plain.insert(plain.end(), after.begin(), after.end());
-    ASSERT_TRUE(keltest::WriteBytes(Path("cipher"), ProductCiphertext(plain)));
+    ASSERT_TRUE(yxtest::WriteBytes(Path("cipher"), ProductCiphertext(plain)));
     yxString text = "untouched";
     ASSERT_TRUE(crypto.DecryptFileToString(Path("cipher"), text));
     EXPECT_EQ(text, "before");
 
     // A ciphertext that is not whole blocks does not decrypt, and the text is left alone.
-    ASSERT_TRUE(keltest::WriteBytes(Path("short"), Bytes(17, 1)));
+    ASSERT_TRUE(yxtest::WriteBytes(Path("short"), Bytes(17, 1)));
     text = "untouched";
     EXPECT_FALSE(crypto.DecryptFileToString(Path("short"), text));
     EXPECT_EQ(text, "untouched");
@@ -168,7 +168,7 @@ TEST_F(KelcCrypto, DecryptFileToDataHandsOverItsBuffer)
 {
     kelcCrypto crypto(Load(ZQCF_PATH));
     const Bytes plain = Text("installation information");
-    ASSERT_TRUE(keltest::WriteBytes(Path("cipher"), ProductCiphertext(plain)));
+    ASSERT_TRUE(yxtest::WriteBytes(Path("cipher"), ProductCiphertext(plain)));
     uint8_t* out = nullptr;
     uint32_t outLen = 0;
     ASSERT_TRUE(crypto.DecryptFileToData(Path("cipher"), &out, outLen));
@@ -177,7 +177,7 @@ TEST_F(KelcCrypto, DecryptFileToDataHandsOverItsBuffer)
     delete[] out;
 
     // The buffer is the caller's also when the module refuses the data.
-    ASSERT_TRUE(keltest::WriteBytes(Path("short"), Bytes(17, 1)));
+    ASSERT_TRUE(yxtest::WriteBytes(Path("short"), Bytes(17, 1)));
     out = nullptr;
     EXPECT_FALSE(crypto.DecryptFileToData(Path("short"), &out, outLen));
     EXPECT_NE(out, nullptr);
@@ -220,8 +220,8 @@ TEST_F(KelcCrypto, MemoryOperations)
 TEST_F(KelcCrypto, EmptyInputsAndPathsFailWithoutWriting)
 {
     kelcCrypto crypto(Load(ZQCF_PATH));
-    ASSERT_TRUE(keltest::WriteBytes(Path("empty"), {}));
-    ASSERT_TRUE(keltest::WriteBytes(Path("data"), Text("data")));
+    ASSERT_TRUE(yxtest::WriteBytes(Path("empty"), {}));
+    ASSERT_TRUE(yxtest::WriteBytes(Path("data"), Text("data")));
     yxString text;
     EXPECT_FALSE(crypto.EncryptFile(Path("empty"), Path("out1")));
     EXPECT_FALSE(crypto.DecryptFile(Path("empty"), Path("out2")));
@@ -231,15 +231,15 @@ TEST_F(KelcCrypto, EmptyInputsAndPathsFailWithoutWriting)
     EXPECT_FALSE(crypto.EncryptStringToFile("x", ""));
     EXPECT_FALSE(crypto.EncryptFile(Path("absent"), Path("out5")));
     for (const char* name : {"out1", "out2", "out3", "out4", "out5"}) {
-        EXPECT_FALSE(keltest::Exists(Path(name))) << name;
+        EXPECT_FALSE(yxtest::Exists(Path(name))) << name;
     }
 }
 
 TEST_F(KelcCrypto, UnwritableDestinationIsAFailure)
 {
     kelcCrypto crypto(Load(ZQCF_PATH));
-    ASSERT_TRUE(keltest::WriteBytes(Path("plain"), Text("plain")));
-    ASSERT_TRUE(keltest::WriteBytes(Path("cipher"), ProductCiphertext(Text("plain"))));
+    ASSERT_TRUE(yxtest::WriteBytes(Path("plain"), Text("plain")));
+    ASSERT_TRUE(yxtest::WriteBytes(Path("cipher"), ProductCiphertext(Text("plain"))));
     const std::string nowhere = Path("no/such/folder/file");
     EXPECT_FALSE(crypto.EncryptFile(Path("plain"), nowhere));
     EXPECT_FALSE(crypto.DecryptFile(Path("cipher"), nowhere));
@@ -247,25 +247,25 @@ TEST_F(KelcCrypto, UnwritableDestinationIsAFailure)
 }
 
 // Every cipher operation of an object whose manager is missing, or whose module did not load.
-void ExpectEveryOperationFails(kelcCrypto& crypto, const keltest::TempDir& dir)
+void ExpectEveryOperationFails(kelcCrypto& crypto, const yxtest::TempDir& dir)
 {
-    ASSERT_TRUE(keltest::WriteBytes(dir.Path("plain"), Text("plain")));
-    ASSERT_TRUE(keltest::WriteBytes(dir.Path("cipher"), ProductCiphertext(Text("plain"))));
+    ASSERT_TRUE(yxtest::WriteBytes(dir.PathOf("plain"), Text("plain")));
+    ASSERT_TRUE(yxtest::WriteBytes(dir.PathOf("cipher"), ProductCiphertext(Text("plain"))));
     yxString text = "untouched";
     uint8_t* data = nullptr;
     uint32_t dataLen = 0;
     uint8_t buffer[32] = {};
     uint32_t length = sizeof buffer;
-    EXPECT_FALSE(crypto.EncryptFile(dir.Path("plain"), dir.Path("out")));
-    EXPECT_FALSE(crypto.DecryptFile(dir.Path("cipher"), dir.Path("out")));
-    EXPECT_FALSE(crypto.DecryptFileToString(dir.Path("cipher"), text));
+    EXPECT_FALSE(crypto.EncryptFile(dir.PathOf("plain"), dir.PathOf("out")));
+    EXPECT_FALSE(crypto.DecryptFile(dir.PathOf("cipher"), dir.PathOf("out")));
+    EXPECT_FALSE(crypto.DecryptFileToString(dir.PathOf("cipher"), text));
     EXPECT_EQ(text, "untouched");
-    EXPECT_FALSE(crypto.DecryptFileToData(dir.Path("cipher"), &data, dataLen));
+    EXPECT_FALSE(crypto.DecryptFileToData(dir.PathOf("cipher"), &data, dataLen));
     delete[] data;
     EXPECT_FALSE(crypto.DecryptData(buffer, 16, buffer, length));
-    EXPECT_FALSE(crypto.EncryptStringToFile("plain", dir.Path("out")));
+    EXPECT_FALSE(crypto.EncryptStringToFile("plain", dir.PathOf("out")));
     EXPECT_FALSE(crypto.EncryptString("plain", buffer, length));
-    EXPECT_FALSE(keltest::Exists(dir.Path("out")));
+    EXPECT_FALSE(yxtest::Exists(dir.PathOf("out")));
 }
 
 TEST_F(KelcCrypto, MissingManagerFailsEverything)

@@ -56,7 +56,7 @@ public:
     kelcCrypto& Crypto() const { return m_Crypto; }
 
 private:
-    yxTestTempDir m_Top{"kelutil."};
+    yxtest::TempDir m_Top{"kelutil."};
     std::string m_Root;
     mutable kelcCrypto m_Crypto;
 };
@@ -71,7 +71,7 @@ namespace fs = std::filesystem;
 namespace detail {
 
 // The folder with every link in its path resolved.
-inline std::string Resolved(const yxTestTempDir& dir)
+inline std::string Resolved(const yxtest::TempDir& dir)
 {
     if (!dir.Ok()) {
         ADD_FAILURE() << "mkdtemp failed";
@@ -103,7 +103,7 @@ public:
     static inline yxcZqCryptoManager* s_Manager = nullptr;
 
 private:
-    std::optional<yxTestTempDir> m_Dir;
+    std::optional<yxtest::TempDir> m_Dir;
 };
 
 [[maybe_unused]] inline ::testing::Environment* const g_Environment =

@@ -1,6 +1,6 @@
 // A module file replaced between the signature check and the load must not be what gets
 // loaded. Linked with --wrap=dlopen: the manager's first call into the loader swaps the file.
-#include "kelTestFiles.h"
+#include "yxTestTempDir.h"
 #include "yxcZqCryptoManager.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +33,14 @@ namespace {
 
 TEST(ZqManagerSwap, FileSwappedAfterTheCheckIsNotLoaded)
 {
-    keltest::TempDir dir;
+    yxtest::TempDir dir;
     ASSERT_TRUE(dir.Ok());
-    const std::string path = dir.Path("libzqcf_osx_u.dylib");
-    const std::string impostor = dir.Path("impostor.dylib");
-    ASSERT_TRUE(keltest::CopyFile(ZQCF_PATH, path));
+    const std::string path = dir.PathOf("libzqcf_osx_u.dylib");
+    const std::string impostor = dir.PathOf("impostor.dylib");
+    ASSERT_TRUE(yxtest::CopyFile(ZQCF_PATH, path));
     // Vendor-signed too, but its initialise fails: loading it would leave no context and
     // delete the file.
-    ASSERT_TRUE(keltest::CopyFile(ZQCF_INITFAIL_PATH, impostor));
+    ASSERT_TRUE(yxtest::CopyFile(ZQCF_INITFAIL_PATH, impostor));
     g_swapFrom = impostor;
     g_swapTo = path;
 
@@ -48,7 +48,7 @@ TEST(ZqManagerSwap, FileSwappedAfterTheCheckIsNotLoaded)
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(g_swapFrom.empty()) << "the manager never called the loader";
     EXPECT_EQ(g_firstName.rfind("/proc/self/fd/", 0), 0u) << g_firstName;
-    EXPECT_EQ(keltest::ReadBytes(path), keltest::ReadBytes(ZQCF_INITFAIL_PATH)) << "the swap happened";
+    EXPECT_EQ(yxtest::ReadBytes(path), yxtest::ReadBytes(ZQCF_INITFAIL_PATH)) << "the swap happened";
 
     _tag_sk_key_buffer key{};
     key.keyLen = 32;
@@ -57,7 +57,7 @@ TEST(ZqManagerSwap, FileSwappedAfterTheCheckIsNotLoaded)
     uint32_t length = sizeof cipher;
     EXPECT_EQ(manager->ZqEncSymk(&key, ARIA_OP_MODE_CBC, plain, 3, cipher, &length), 0u)
         << "the swapped-in file was loaded";
-    EXPECT_TRUE(keltest::Exists(path));
+    EXPECT_TRUE(yxtest::Exists(path));
     EXPECT_TRUE(yxcZqCryptoManager::FreeInstance());
 }
 

@@ -1,6 +1,6 @@
 // The module manager on really signed module files: every verification and loading outcome,
 // the singleton's life, and the calls that must not reach the module.
-#include "kelTestFiles.h"
+#include "yxTestTempDir.h"
 #include "yxcZqCryptoManager.h"
 #include "zqcf/zqcfModule.h"
 
@@ -20,15 +20,15 @@
 
 namespace {
 
-using keltest::Bytes;
+using yxtest::Bytes;
 
 // The calls one process made into a recording module variant.
 class CallRecord {
 public:
-    CallRecord() : m_start(keltest::ReadBytes(ZQCF_RECORD_FILE).size()) {}
+    CallRecord() : m_start(yxtest::ReadBytes(ZQCF_RECORD_FILE).size()) {}
     std::vector<std::string> Calls() const
     {
-        const Bytes all = keltest::ReadBytes(ZQCF_RECORD_FILE);
+        const Bytes all = yxtest::ReadBytes(ZQCF_RECORD_FILE);
         std::istringstream lines(std::string(all.begin() + static_cast<long>(std::min(m_start, all.size())), all.end()));
         const std::string me = std::to_string(getpid());
         std::vector<std::string> calls;
@@ -58,8 +58,8 @@ protected:
     // A temporary copy under the product's file name; tests that delete must not hit build outputs.
     std::string Install(const char* built, const char* name = "libzqcf_osx_u.dylib")
     {
-        const std::string path = m_dir.Path(name);
-        EXPECT_TRUE(keltest::CopyFile(built, path)) << built;
+        const std::string path = m_dir.PathOf(name);
+        EXPECT_TRUE(yxtest::CopyFile(built, path)) << built;
         return path;
     }
 
@@ -81,7 +81,7 @@ protected:
                std::equal(plain, plain + 5, back);
     }
 
-    keltest::TempDir m_dir;
+    yxtest::TempDir m_dir;
 };
 
 struct Outcome {
@@ -112,7 +112,7 @@ TEST_F(ZqManager, GetInstanceOutcomes)
         const std::string path = Install(o.built);
         yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(path);
         EXPECT_EQ(manager != nullptr, o.instance);
-        EXPECT_EQ(keltest::Exists(path), o.kept);
+        EXPECT_EQ(yxtest::Exists(path), o.kept);
         if (manager != nullptr) {
             EXPECT_EQ(RoundTrips(manager), o.works);
             uint8_t buffer[32] = {};
@@ -133,7 +133,7 @@ TEST_F(ZqManager, GetInstanceOutcomes)
 
 TEST_F(ZqManager, MissingFileAndEmptyPathGiveNoInstance)
 {
-    EXPECT_EQ(yxcZqCryptoManager::GetInstance(m_dir.Path("absent.dylib")), nullptr);
+    EXPECT_EQ(yxcZqCryptoManager::GetInstance(m_dir.PathOf("absent.dylib")), nullptr);
     EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), nullptr);
     EXPECT_FALSE(yxcZqCryptoManager::FreeInstance());
 }
@@ -141,12 +141,12 @@ TEST_F(ZqManager, MissingFileAndEmptyPathGiveNoInstance)
 TEST_F(ZqManager, TamperedModuleIsRefusedAndKept)
 {
     const std::string path = Install(ZQCF_PATH);
-    Bytes bytes = keltest::ReadBytes(path);
+    Bytes bytes = yxtest::ReadBytes(path);
     ASSERT_GT(bytes.size(), 1000u);
     bytes[600] ^= 0x01; // inside the original bytes, far from the appended signature
-    ASSERT_TRUE(keltest::WriteBytes(path, bytes));
+    ASSERT_TRUE(yxtest::WriteBytes(path, bytes));
     EXPECT_EQ(yxcZqCryptoManager::GetInstance(path), nullptr);
-    EXPECT_TRUE(keltest::Exists(path));
+    EXPECT_TRUE(yxtest::Exists(path));
 }
 
 TEST_F(ZqManager, LaterCallsReturnTheFirstInstanceWithoutLookingAtThePath)
@@ -160,7 +160,7 @@ TEST_F(ZqManager, LaterCallsReturnTheFirstInstanceWithoutLookingAtThePath)
     const std::string broken = Install(ZQCF_NOTLOADABLE_PATH, "broken.dylib");
     EXPECT_EQ(yxcZqCryptoManager::GetInstance(unsignedPath), first);
     EXPECT_EQ(yxcZqCryptoManager::GetInstance(broken), first);
-    EXPECT_TRUE(keltest::Exists(broken));
+    EXPECT_TRUE(yxtest::Exists(broken));
 }
 
 TEST_F(ZqManager, FreeInstanceTwice)
@@ -199,7 +199,7 @@ TEST_F(ZqManager, NoContextMeansTheModuleIsNeverCalled)
     const std::string path = Install(ZQCF_INITFAIL_PATH);
     yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(path);
     ASSERT_NE(manager, nullptr);
-    EXPECT_FALSE(keltest::Exists(path));
+    EXPECT_FALSE(yxtest::Exists(path));
     _tag_sk_key_buffer key{};
     key.keyLen = 32;
     uint8_t buffer[32] = {};
@@ -296,7 +296,7 @@ TEST_F(ZqManager, ResidentImageUnderADescriptorNameIsNotReused)
     yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(path);
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(RoundTrips(manager)) << "the resident image was loaded instead of the verified one";
-    EXPECT_TRUE(keltest::Exists(path));
+    EXPECT_TRUE(yxtest::Exists(path));
     EXPECT_TRUE(yxcZqCryptoManager::FreeInstance());
 
     for (void* handle : handles) {

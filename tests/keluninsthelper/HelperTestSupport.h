@@ -2,6 +2,9 @@
 // for, the helper itself, its signed clients, and raw connections to its socket.
 #pragma once
 
+#include "yxTestProcess.h"
+#include "yxTestTempDir.h"
+
 #include <sys/types.h>
 
 #include <optional>
@@ -21,29 +24,15 @@ struct Paths {
 
 // A child process with its standard output on a pipe (standard input and error: /dev/null)
 // and no other descriptor of the test program.
-class Process {
+class Process : public yxtest::ChildProcess {
 public:
-    Process() = default;
-    ~Process(); // kills the child if it still runs
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool Start(const std::vector<std::string>& argv);
-    // The next line of output, or nothing within timeoutMs (or at its end).
-    std::optional<std::string> Line(int timeoutMs = 10000);
-    // Everything the child still writes, until it closes its output.
-    std::string Rest(int timeoutMs = 30000);
-    // The exit status, -1 when it did not exit within timeoutMs, 128+N for signal N.
-    int Wait(int timeoutMs = 30000);
-    bool Alive();
-    pid_t Pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    std::string m_buffer;
-    bool m_reaped = false;
-    int m_status = -1;
+    bool Start(const std::vector<std::string>& argv)
+    {
+        yxtest::ChildOptions options;
+        options.quiet = true;
+        return ChildProcess::Start(argv, options);
+    }
+    std::optional<std::string> Line(int timeoutMs = 10000) { return ChildProcess::Line(timeoutMs); }
 };
 
 // A client run to its end: its status and output.
@@ -63,7 +52,7 @@ bool BuildProduct(const std::string& product, const std::string& module, const s
 // Rebuilds the sandbox product folder.
 bool BuildSandbox(const std::string& module, const std::string& uninstaller, const std::string& cipherModule = "");
 // A fresh folder under the test program's temporary folder, removed when the program ends.
-std::string TempDir();
+std::string FreshDir();
 // Writes an executable shell script to a fresh file in that temporary folder; returns its path.
 std::string Script(const std::string& body);
 // Appends one byte to a file.
@@ -83,6 +72,6 @@ std::vector<std::string> ModuleCalls(pid_t pid);
 // Resident memory of a process in KiB, from /proc, or -1.
 long ResidentKiB(pid_t pid);
 
-std::string ReadFile(const std::string& path);
+using yxtest::ReadText;
 
 } // namespace helpertest

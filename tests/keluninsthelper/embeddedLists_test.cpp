@@ -34,8 +34,8 @@ std::string Output(const std::vector<std::string>& argv)
 // Top-level keys of the section's property list, each with its value as JSON.
 std::map<std::string, std::string> SectionKeys(const std::string& binary, const std::string& section)
 {
-    const std::string dumped = TempDir() + "/section";
-    Output({"/usr/bin/objcopy", "--dump-section", section + "=" + dumped, binary, TempDir() + "/copy"});
+    const std::string dumped = FreshDir() + "/section";
+    Output({"/usr/bin/objcopy", "--dump-section", section + "=" + dumped, binary, FreshDir() + "/copy"});
     const std::string json = Output(
         {"/usr/bin/python3", "-c",
          "import json, plistlib, sys\n"
@@ -105,8 +105,8 @@ TEST(EmbeddedRequirement, AdmitsTheSignedUninstallerOnly)
 TEST(HelperUnits, SocketAndServiceComeFromTheSettings)
 {
     const std::string unit = std::string(KEL_HELPER_GENERATED_DIR) + "/" + KEL_HELPER_ID;
-    const std::string socket = ReadFile(unit + ".socket");
-    const std::string service = ReadFile(unit + ".service");
+    const std::string socket = ReadText(unit + ".socket");
+    const std::string service = ReadText(unit + ".service");
     EXPECT_NE(socket.find("\nListenSequentialPacket=" KEL_RUN_DIR_TEXT "/" KEL_HELPER_ID "\n"), std::string::npos)
         << socket;
     EXPECT_NE(service.find("\nExecStart=" KEL_HELPER_INSTALLED "\n"), std::string::npos) << service;

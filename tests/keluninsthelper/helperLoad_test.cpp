@@ -225,7 +225,7 @@ TEST(HelperStart, NoListenerEndsWithStatusOne)
     Process helper;
     ASSERT_TRUE(helper.Start({KEL_SANDBOX_HELPER}));
     EXPECT_EQ(helper.Wait(), 1);
-    EXPECT_EQ(ReadFile(Paths::Socket()), "not a socket");
+    EXPECT_EQ(ReadText(Paths::Socket()), "not a socket");
     std::filesystem::remove(Paths::Socket(), ignored);
 }
 

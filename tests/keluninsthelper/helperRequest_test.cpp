@@ -49,7 +49,7 @@ protected:
     // Builds the product with an uninstaller script that records its runs, then runs body.
     void Build(const std::string& module, const std::string& cipher, const std::string& tail = "")
     {
-        const std::string dir = TempDir();
+        const std::string dir = FreshDir();
         m_Product = dir + "/Tessaly V1/";
         m_Record = dir + "/runs";
         m_Uninst = m_Product + "KEL/keluninst.app/Contents/MacOS/keluninst";
@@ -62,7 +62,7 @@ protected:
         const kelsUNINSTPATHS paths = {module.c_str(), m_Uninst.c_str(), kel::cmn::kelUNINST};
         return kelfRunUninstRequest(paths, [&] {
             ++replies;
-            recordAtReply = ReadFile(m_Record);
+            recordAtReply = ReadText(m_Record);
         });
     }
 
@@ -105,7 +105,7 @@ TEST_F(UninstRequest, AlteredUninstallerIsNotRunAndTheManagerIsFreed)
     std::string atReply;
     EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_NOT_GENUINE);
     EXPECT_EQ(replies, 0);
-    EXPECT_EQ(ReadFile(m_Record), "");
+    EXPECT_EQ(ReadText(m_Record), "");
     EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), nullptr);
 }
 
@@ -116,7 +116,7 @@ TEST_F(UninstRequest, ModuleOfAnotherTeamLoadsNothingAndRunsNothing)
     std::string atReply;
     EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_NO_MANAGER);
     EXPECT_EQ(replies, 0);
-    EXPECT_EQ(ReadFile(m_Record), "");
+    EXPECT_EQ(ReadText(m_Record), "");
     EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), nullptr);
 }
 
@@ -124,16 +124,16 @@ TEST_F(UninstRequest, PathTheShellWouldInterpretIsRefused)
 {
     // A genuine product under a folder whose name holds a '$': the file matches its record, but
     // the command could not name it literally.
-    const std::string dir = TempDir() + "/$HOME";
+    const std::string dir = FreshDir() + "/$HOME";
     m_Product = dir + "/Tessaly V1/";
-    m_Record = TempDir() + "/runs";
+    m_Record = FreshDir() + "/runs";
     m_Uninst = m_Product + "KEL/keluninst.app/Contents/MacOS/keluninst";
     ASSERT_TRUE(BuildProduct(m_Product, ZQCF_PATH, Script("echo ran >> '" + m_Record + "'"), ""));
     int replies = 0;
     std::string atReply;
     EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_NOT_GENUINE);
     EXPECT_EQ(replies, 0);
-    EXPECT_EQ(ReadFile(m_Record), "");
+    EXPECT_EQ(ReadText(m_Record), "");
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST_F(HelperService, ClosedConnectionRunsNothing)
 TEST_F(HelperService, MismatchingUninstallerEndsTheHelperAfterReleasingTheModule)
 {
     Serve();
-    const std::string original = ReadFile(Paths::Uninstaller());
+    const std::string original = ReadText(Paths::Uninstaller());
     ASSERT_TRUE(AlterFile(Paths::Uninstaller()));
     const ClientResult r = RunClient("r");
     EXPECT_EQ(r.status, kEnded) << r.output;

@@ -1,18 +1,76 @@
-// A fresh folder under /tmp for a test, removed with everything in it when the object goes.
+// Temporary folders and whole-file reads and writes for the tests.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <ftw.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-class yxTestTempDir {
+namespace yxtest {
+
+using Bytes = std::vector<uint8_t>;
+
+// Whether anything (a link included) is at path.
+inline bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The permission bits of path itself (not of what a link points to).
+inline mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Replaces the file's contents; a failed write also fails the running test.
+inline bool WriteText(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    EXPECT_TRUE(out.good()) << "cannot write " << path;
+    return out.good();
+}
+
+inline bool WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    return WriteText(path, std::string(bytes.begin(), bytes.end()));
+}
+
+inline bool CopyFile(const std::string& from, const std::string& to)
+{
+    return Exists(from) && WriteBytes(to, ReadBytes(from));
+}
+
+// A fresh folder "/tmp/<prefix>XXXXXX", removed with everything in it when the object goes.
+// Not being able to make it fails the running test.
+class TempDir {
 public:
-    // The folder is "/tmp/<prefix>XXXXXX"; Ok() tells whether it was made.
-    explicit yxTestTempDir(const std::string& prefix)
+    explicit TempDir(const std::string& prefix = "yxtest-")
     {
         const std::string pattern = "/tmp/" + prefix + "XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -20,21 +78,36 @@ public:
         if (::mkdtemp(buffer.data()) != nullptr) {
             m_path = buffer.data();
         }
+        EXPECT_TRUE(Ok()) << "cannot make a temporary folder " << pattern;
     }
-    ~yxTestTempDir()
+    ~TempDir()
     {
         // Depth first, and a link is removed as a link: nothing outside the folder is touched.
         if (!m_path.empty()) {
             ::nftw(m_path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
         }
     }
-    yxTestTempDir(const yxTestTempDir&) = delete;
-    yxTestTempDir& operator=(const yxTestTempDir&) = delete;
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 
     bool Ok() const { return !m_path.empty(); }
     // The folder, without a trailing "/"; empty when it could not be made.
     const std::string& Path() const { return m_path; }
     std::string PathOf(const std::string& name) const { return m_path + "/" + name; }
+
+    // Writes a file named name in the folder; returns its path.
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        const std::string path = PathOf(name);
+        WriteText(path, bytes);
+        return path;
+    }
+    std::string Write(const std::string& name, const Bytes& bytes) const
+    {
+        const std::string path = PathOf(name);
+        WriteBytes(path, bytes);
+        return path;
+    }
 
 private:
     // Keeps walking past an entry that will not go, so the rest is still removed.
@@ -46,3 +119,20 @@ private:
 
     std::string m_path;
 };
+
+// A fixture owning one temporary folder for each test.
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.Ok()); }
+
+    // The folder with a trailing "/".
+    std::string Root() const { return m_dir.Path() + "/"; }
+    std::string PathOf(const std::string& name) const { return m_dir.PathOf(name); }
+
+    TempDir m_dir;
+};
+
+} // namespace yxtest
+
+// The name the tests used before the helpers moved into yxtest.
+using yxTestTempDir = yxtest::TempDir;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+namespace yxtest {
+
 class UmaskGuard {
 public:
     explicit UmaskGuard(mode_t mask) : m_old(::umask(mask)) {}
@@ -14,3 +16,8 @@ public:
 private:
     mode_t m_old;
 };
+
+} // namespace yxtest
+
+// The name the tests used before the helpers moved into yxtest.
+using UmaskGuard = yxtest::UmaskGuard;

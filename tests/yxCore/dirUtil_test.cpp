@@ -1,6 +1,6 @@
 #include "yxCore/yxcDirUtil.h"
 
-#include "yxTestDir.h"
+#include "yxTestTempDir.h"
 #include "yxTestUmaskGuard.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using yxtest::Exists;
+using yxtest::ModeOf;
+using yxtest::WriteText;
 
 using yx::cmn::yxcDirUtil;
 
@@ -36,7 +40,7 @@ private:
 
 } // namespace
 
-using DirUtilTest = yxTestDir;
+using DirUtilTest = yxtest::TempDirTest;
 
 TEST_F(DirUtilTest, OnlyFoldersExist)
 {
@@ -68,7 +72,7 @@ TEST_F(DirUtilTest, CreatesMissingParentsWithModeLessUmask)
         mode_t expected;
     } cases[] = {{022, 0755}, {077, 0700}, {0, 0755}};
     for (const auto& t : cases) {
-        UmaskGuard umask(t.mask);
+        yxtest::UmaskGuard umask(t.mask);
         const std::string top = PathOf("m" + std::to_string(t.mask));
         EXPECT_TRUE(yxcDirUtil::Create(top + "/b/c/"));
         for (const std::string& made : {top, top + "/b", top + "/b/c"}) {

@@ -2,7 +2,7 @@
 
 #include "yxCore/yxcBinary.h"
 #include "yxCore/yxcStringList.h"
-#include "yxTestDir.h"
+#include "yxTestTempDir.h"
 #include "yxTestUmaskGuard.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,11 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+using yxtest::Exists;
+using yxtest::ModeOf;
+using yxtest::ReadText;
+using yxtest::WriteText;
 
 using namespace yx::cmn;
 
@@ -31,12 +36,12 @@ std::string Bytes(const yxcBinary& buffer)
 
 } // namespace
 
-class FileUtilTest : public yxTestDir {
+class FileUtilTest : public yxtest::TempDirTest {
 protected:
     void Chmod(const std::string& path, mode_t mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }
 
 private:
-    UmaskGuard m_mask{022};
+    yxtest::UmaskGuard m_mask{022};
 };
 
 TEST_F(FileUtilTest, OnlyRegularFilesExist)

@@ -1,6 +1,6 @@
 #include "yxCore/yxcFile.h"
 
-#include "yxTestDir.h"
+#include "yxTestTempDir.h"
 #include "yxTestUmaskGuard.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using yxtest::Exists;
+using yxtest::ModeOf;
+using yxtest::ReadText;
+using yxtest::WriteText;
+
 using yx::cmn::yxcFile;
+using yx::cmn::yxFILE_ACCESS_READ;
+using yx::cmn::yxFILE_ACCESS_READWRITE;
+using yx::cmn::yxFILE_ACCESS_WRITE;
+using yx::cmn::yxFILE_CREATE;
+using yx::cmn::yxFILE_CREATE_ALT;
+using yx::cmn::yxFILE_INERT_10;
+using yx::cmn::yxFILE_INERT_40;
+using yx::cmn::yxFILE_TRUNCATE;
 using yx::cmn::yxMOVE_BEGIN;
 using yx::cmn::yxMOVE_CURRENT;
 using yx::cmn::yxMOVE_END;
@@ -21,8 +34,10 @@ using yx::cmn::yxString;
 
 namespace {
 
-constexpr uint32_t kReadExisting = 0x40;
-constexpr uint32_t kWriteReplacing = 0x701;
+constexpr uint32_t kReadExisting = yxFILE_ACCESS_READ | yxFILE_INERT_40;
+constexpr uint32_t kReadShared = yxFILE_ACCESS_READ | yxFILE_INERT_10;
+constexpr uint32_t kCreateTruncate = yxFILE_CREATE | yxFILE_CREATE_ALT | yxFILE_TRUNCATE;
+constexpr uint32_t kWriteReplacing = yxFILE_ACCESS_WRITE | kCreateTruncate;
 
 std::string ReadAll(yxcFile& file, uint32_t capacity = 64)
 {
@@ -34,7 +49,7 @@ std::string ReadAll(yxcFile& file, uint32_t capacity = 64)
 
 } // namespace
 
-using FileTest = yxTestDir;
+using FileTest = yxtest::TempDirTest;
 
 TEST(File, ClosedObjectAnswersWithFailureValues)
 {
@@ -106,8 +121,8 @@ TEST_F(FileTest, EmptyPathKeepsTheOpenFile)
 {
     WriteText(PathOf("f"), "hello");
     yxcFile file;
-    ASSERT_TRUE(file.Open(PathOf("f"), 0x10));
-    EXPECT_FALSE(file.Open("", 0x10));
+    ASSERT_TRUE(file.Open(PathOf("f"), kReadShared));
+    EXPECT_FALSE(file.Open("", kReadShared));
     EXPECT_EQ(file.GetName(), PathOf("f"));
     EXPECT_EQ(ReadAll(file), "hello");
 }
@@ -116,13 +131,13 @@ TEST_F(FileTest, WriteOnlyNeedsAnExistingFolder)
 {
     const std::string inMissingFolder = PathOf("nodir/f");
     yxcFile file;
-    EXPECT_FALSE(file.Open(inMissingFolder, 0x701));
+    EXPECT_FALSE(file.Open(inMissingFolder, kWriteReplacing));
     EXPECT_FALSE(Exists(PathOf("nodir")));
-    EXPECT_FALSE(file.Open(inMissingFolder, 0x702));
+    EXPECT_FALSE(file.Open(inMissingFolder, yxFILE_ACCESS_READWRITE | kCreateTruncate));
     EXPECT_FALSE(Exists(PathOf("nodir")));
     // A path that runs through a regular file is not an existing folder either.
     WriteText(PathOf("plain"), "x");
-    EXPECT_FALSE(file.Open(PathOf("plain/f"), 0x701));
+    EXPECT_FALSE(file.Open(PathOf("plain/f"), kWriteReplacing));
 }
 
 TEST_F(FileTest, TruncateOrOverwriteInPlace)
@@ -150,7 +165,7 @@ TEST_F(FileTest, NewFilesAreCreatedWithModeLessUmask)
     } cases[] = {{022, 0644}, {077, 0600}, {0, 0644}, {0222, 0444}};
     for (const auto& t : cases) {
         const std::string path = PathOf("new" + std::to_string(t.mask));
-        UmaskGuard umask(t.mask);
+        yxtest::UmaskGuard umask(t.mask);
         yxcFile file;
         ASSERT_TRUE(file.Open(path, kWriteReplacing));
         EXPECT_EQ(ModeOf(path), t.expected) << std::oct << t.mask;

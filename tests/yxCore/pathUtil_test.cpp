@@ -1,6 +1,6 @@
 #include "yxCore/yxcPathUtil.h"
 
-#include "yxTestDir.h"
+#include "yxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,7 @@ TEST(PathText, DirectoryAndFileNameRebuildThePath)
     }
 }
 
-class AbsolutePath : public yxTestDir {
+class AbsolutePath : public yxtest::TempDirTest {
 protected:
     void MakeFolder(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
     void MakeLink(const std::string& target, const std::string& link)

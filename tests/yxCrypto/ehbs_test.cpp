@@ -1,7 +1,7 @@
 // EHBS: the sampler's positions, collection across updates, finish and its SHA-1, and the
 // 10 MiB chunking of files.
 #include "cryptoTestUtil.h"
-#include "tempDir.h"
+#include "yxTestTempDir.h"
 #include "yxCrypto/yxcHash.h"
 
 #include <deque>

@@ -1,7 +1,7 @@
 // The whole-file digests: results against OpenSSL, the empty-text failures, and the state the
 // object keeps afterwards.
 #include "cryptoTestUtil.h"
-#include "tempDir.h"
+#include "yxTestTempDir.h"
 #include "yxCrypto/yxcHash.h"
 
 using namespace yxtest;

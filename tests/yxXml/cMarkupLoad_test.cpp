@@ -1,7 +1,7 @@
 // Loading from memory and files, and the loaded and modified flags.
 #include "yxXml/yxcMarkup.h"
 
-#include "support/TempDir.h"
+#include "yxTestTempDir.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -80,7 +80,7 @@ TEST(MarkupLoad, LoadsNeverTouchTheModifiedFlag)
 class MarkupFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.Ok()); }
-    TempDir dir;
+    yxtest::TempDir dir{"yxxml-test-"};
 };
 
 TEST_F(MarkupFile, LoadFileResults)
@@ -99,7 +99,7 @@ TEST_F(MarkupFile, LoadFileResults)
     };
     for (const Case& c : cases) {
         const std::string path =
-            c.bytes != nullptr ? dir.Write(c.name, c.bytes) : dir.Path(c.name);
+            c.bytes != nullptr ? dir.Write(c.name, c.bytes) : dir.PathOf(c.name);
         yxcMarkup m;
         EXPECT_EQ(c.ok, m.XmlLoadFile(path)) << c.name;
         EXPECT_EQ(c.ok, m.IsXmlLoad()) << c.name;
@@ -112,7 +112,7 @@ TEST_F(MarkupFile, LoadFileResults)
     }
     yxcMarkup m;
     EXPECT_FALSE(m.XmlLoadFile(""));
-    EXPECT_FALSE(m.XmlLoadFile(dir.Path(""))); // a folder
+    EXPECT_FALSE(m.XmlLoadFile(dir.PathOf(""))); // a folder
 }
 
 TEST_F(MarkupFile, LoadFileDiscardsTheOldTreeEvenOnFailure)
@@ -120,7 +120,7 @@ TEST_F(MarkupFile, LoadFileDiscardsTheOldTreeEvenOnFailure)
     yxcMarkup m;
     ASSERT_TRUE(m.XmlLoadMemory("<old/>"));
     ASSERT_TRUE(m.FindFirstNode("old"));
-    EXPECT_FALSE(m.XmlLoadFile(dir.Path("missing.xml")));
+    EXPECT_FALSE(m.XmlLoadFile(dir.PathOf("missing.xml")));
     EXPECT_FALSE(m.IsXmlNode());
     EXPECT_EQ(nullptr, m.GetDoc()->FirstChild());
 }
@@ -147,18 +147,18 @@ TEST_F(MarkupFile, SaveFileWritesToTheLoadedOrSetName)
     ASSERT_TRUE(m.FindFirstNode("r"));
     ASSERT_TRUE(m.InsertChildEnd("b"));
     EXPECT_TRUE(m.XmlSaveFile());
-    EXPECT_EQ("<r>\n    <a x=\"1\">t</a>\n    <b />\n</r>\n", TempDir::Read(path));
+    EXPECT_EQ("<r>\n    <a x=\"1\">t</a>\n    <b />\n</r>\n", yxtest::ReadText(path));
 
     // A set file name survives a later load from memory.
-    const std::string other = dir.Path("other.xml");
+    const std::string other = dir.PathOf("other.xml");
     ASSERT_TRUE(m.XmlSetFile(other));
     EXPECT_FALSE(m.XmlSetFile(""));
     ASSERT_TRUE(m.XmlLoadMemory("<s/>"));
     ASSERT_TRUE(m.FindFirstNode("s"));
     EXPECT_TRUE(m.XmlSaveFile());
-    EXPECT_EQ("<s />\n", TempDir::Read(other));
+    EXPECT_EQ("<s />\n", yxtest::ReadText(other));
 
-    ASSERT_TRUE(m.XmlSetFile(dir.Path("no/such/folder.xml")));
+    ASSERT_TRUE(m.XmlSetFile(dir.PathOf("no/such/folder.xml")));
     ASSERT_TRUE(m.XmlLoadMemory("<s/>"));
     ASSERT_TRUE(m.FindFirstNode("s"));
     EXPECT_FALSE(m.XmlSaveFile());
@@ -166,31 +166,31 @@ TEST_F(MarkupFile, SaveFileWritesToTheLoadedOrSetName)
 
 TEST_F(MarkupFile, ByteOrderMarkIsWrittenOnlyWhenTheInputHadOne)
 {
-    const std::string path = dir.Path("bom.xml");
+    const std::string path = dir.PathOf("bom.xml");
     yxcMarkup m;
     ASSERT_TRUE(m.XmlSetFile(path));
     ASSERT_TRUE(m.XmlLoadMemory("\xEF\xBB\xBF<r/>"));
     ASSERT_TRUE(m.FindFirstNode("r"));
     ASSERT_TRUE(m.XmlSaveFile());
-    EXPECT_EQ("\xEF\xBB\xBF<r />\n", TempDir::Read(path));
+    EXPECT_EQ("\xEF\xBB\xBF<r />\n", yxtest::ReadText(path));
 
     ASSERT_TRUE(m.XmlLoadMemory("<r/>"));
     ASSERT_TRUE(m.FindFirstNode("r"));
     ASSERT_TRUE(m.XmlSaveFile());
-    EXPECT_EQ("<r />\n", TempDir::Read(path));
+    EXPECT_EQ("<r />\n", yxtest::ReadText(path));
 }
 
 TEST_F(MarkupFile, SaveStringParsesAndWrites)
 {
     yxcMarkup m;
-    const std::string path = dir.Path("s.xml");
+    const std::string path = dir.PathOf("s.xml");
     EXPECT_FALSE(m.XmlSaveString("", "<r/>"));
     EXPECT_FALSE(m.XmlSaveString(path, "<r><a></r>"));
     EXPECT_FALSE(m.XmlSaveString(path, ""));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(m.XmlSaveString(path, "<r><a  b='1'>x &copy;</a></r>"));
-    EXPECT_EQ("<r>\n    <a b=\"1\">x \xA9</a>\n</r>\n", TempDir::Read(path));
-    EXPECT_FALSE(m.XmlSaveString(dir.Path("no/such/folder.xml"), "<r/>"));
+    EXPECT_EQ("<r>\n    <a b=\"1\">x \xA9</a>\n</r>\n", yxtest::ReadText(path));
+    EXPECT_FALSE(m.XmlSaveString(dir.PathOf("no/such/folder.xml"), "<r/>"));
     // The object's own document is not involved.
     EXPECT_FALSE(m.IsXmlLoad());
     EXPECT_EQ(nullptr, m.GetDoc()->FirstChild());

@@ -1,7 +1,7 @@
 // Named character references: the parser's five and the twenty extra ones, in every context.
 #include "yxXml/yxcMarkup.h"
 
-#include "support/TempDir.h"
+#include "yxTestTempDir.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -163,7 +163,7 @@ TEST(References, PrintedAsSingleBytes)
 
 TEST(References, DecodedWhenLoadingAFile)
 {
-    TempDir dir;
+    yxtest::TempDir dir{"yxxml-test-"};
     ASSERT_TRUE(dir.Ok());
     const std::string path = dir.Write("r.xml", "<r a=\"&micro;\">&para;\r\n&middot;</r>");
     yxcMarkup m;

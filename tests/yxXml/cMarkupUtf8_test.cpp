@@ -70,7 +70,7 @@ TEST_F(yxcMarkupImplTest, LengthZeroReadsUpToTheTerminator)
 
 TEST_F(yxcMarkupImplTest, LoadingSetsButNeverClearsTheFlag)
 {
-    const yxTestTempDir dir("yxxml-utf8-");
+    const yxtest::TempDir dir("yxxml-utf8-");
     ASSERT_TRUE(dir.Ok());
     const std::string utf8File = dir.PathOf("u.xml");
     const std::string plainFile = dir.PathOf("p.xml");

@@ -9,8 +9,8 @@ namespace yx {
 namespace cmn {
 
 namespace {
-constexpr uint32_t kReadExisting = 0x40;
-constexpr uint32_t kWriteReplacing = 0x701; // write access, create, truncate
+constexpr uint32_t kReadExisting = yxFILE_ACCESS_READ | yxFILE_INERT_40;
+constexpr uint32_t kWriteReplacing = yxFILE_ACCESS_WRITE | yxFILE_CREATE | yxFILE_CREATE_ALT | yxFILE_TRUNCATE;
 } // namespace
 
 bool yxcFileUtilImpl::GetBinary(const yxString& path, yxcBinary& buffer)

@@ -19,33 +19,26 @@ namespace {
 
 constexpr uint16_t kCreateMode = 0644;
 
-constexpr uint32_t kAccessMask = 0x3;
-constexpr uint32_t kAccessRead = 0x0;
-constexpr uint32_t kAccessWrite = 0x1;
-constexpr uint32_t kAccessReadWrite = 0x2;
-constexpr uint32_t kCreateBits = 0x100 | 0x200;
-constexpr uint32_t kTruncateBit = 0x400;
-
 // Turns the option word into open(2) flags; false for the access value 3, which names no mode.
 bool ToOpenFlags(uint32_t options, int32_t& flags)
 {
-    switch (options & kAccessMask) {
-    case kAccessRead:
+    switch (options & yxFILE_ACCESS_MASK) {
+    case yxFILE_ACCESS_READ:
         flags = O_RDONLY;
         break;
-    case kAccessWrite:
+    case yxFILE_ACCESS_WRITE:
         flags = O_WRONLY;
         break;
-    case kAccessReadWrite:
+    case yxFILE_ACCESS_READWRITE:
         flags = O_RDWR;
         break;
     default:
         return false;
     }
-    if ((options & kCreateBits) != 0) {
+    if ((options & (yxFILE_CREATE | yxFILE_CREATE_ALT)) != 0) {
         flags |= O_CREAT;
     }
-    if ((options & kTruncateBit) != 0) {
+    if ((options & yxFILE_TRUNCATE) != 0) {
         flags |= O_TRUNC;
     }
     // The helper runs other programs; none of them may inherit our files.
@@ -83,7 +76,7 @@ bool yxcFileImpl::Open(const yxString& path, uint32_t options)
         errno = EINVAL;
         return false;
     }
-    if ((options & kAccessMask) == kAccessWrite) {
+    if ((options & yxFILE_ACCESS_MASK) == yxFILE_ACCESS_WRITE) {
         const yxString folder = yxcPathUtil::GetDirectoryName(path);
         if (!folder.empty() && !yxcDirUtil::IsExists(folder)) {
             errno = ENOENT;

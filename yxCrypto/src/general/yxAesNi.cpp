@@ -2,7 +2,7 @@
 // announced them. Eight blocks are kept in flight to cover the instructions' latency.
 #include "general/yxAesCores.h"
 
-#include "general/yxWipe.h"
+#include "yxCrypto/yxfWipe.h"
 
 #include <immintrin.h>
 
@@ -99,7 +99,7 @@ void CryptBlocks(const uint32_t* roundKeys, int rounds, const unsigned char* src
         }
         Store(dst, Last<Encrypt>(b, keys[rounds]));
     }
-    _yxfWipe(keys, sizeof keys);
+    yxfWipe(keys, sizeof keys);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "general/yxcCryptoImpl.h"
 
-#include "general/yxWipe.h"
+#include "yxCrypto/yxfWipe.h"
 
 namespace yx {
 namespace cmn {
@@ -15,12 +15,12 @@ yxcCryptoImpl::yxcCryptoImpl()
 // Key material does not outlive the object.
 yxcCryptoImpl::~yxcCryptoImpl()
 {
-    _yxfWipe(m_ariaEncKeys, sizeof m_ariaEncKeys);
-    _yxfWipe(m_ariaDecKeys, sizeof m_ariaDecKeys);
-    _yxfWipe(m_aesEncKeys, sizeof m_aesEncKeys);
-    _yxfWipe(m_aesDecKeys, sizeof m_aesDecKeys);
-    _yxfWipe(m_seedKeys, sizeof m_seedKeys);
-    _yxfWipe(m_rc4Key, sizeof m_rc4Key);
+    yxfWipe(m_ariaEncKeys, sizeof m_ariaEncKeys);
+    yxfWipe(m_ariaDecKeys, sizeof m_ariaDecKeys);
+    yxfWipe(m_aesEncKeys, sizeof m_aesEncKeys);
+    yxfWipe(m_aesDecKeys, sizeof m_aesDecKeys);
+    yxfWipe(m_seedKeys, sizeof m_seedKeys);
+    yxfWipe(m_rc4Key, sizeof m_rc4Key);
 }
 
 uint32_t yxcCryptoImpl::CalcDataLength(uint32_t length) const

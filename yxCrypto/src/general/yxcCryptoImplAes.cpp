@@ -7,7 +7,7 @@
 #include "general/yxAesTables.h"
 #include "general/yxBytes.h"
 #include "general/yxCpuFeatures.h"
-#include "general/yxWipe.h"
+#include "yxCrypto/yxfWipe.h"
 
 #include <cstring>
 
@@ -155,7 +155,7 @@ void yxcCryptoImpl::AesCryptBlocks(bool encrypt, const unsigned char* src, unsig
         }
         std::memcpy(dst, block, sizeof block);
     }
-    _yxfWipe(block, sizeof block);
+    yxfWipe(block, sizeof block);
 }
 
 bool yxcCryptoImpl::AesEncryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst,
@@ -178,7 +178,7 @@ bool yxcCryptoImpl::AesEncryptData(const unsigned char* src, uint32_t srcLen, un
     if (tail != 0) {
         AesCryptBlocks(true, last, dst + 16 * size_t(whole), 1);
     }
-    _yxfWipe(last, sizeof last);
+    yxfWipe(last, sizeof last);
     return true;
 }
 

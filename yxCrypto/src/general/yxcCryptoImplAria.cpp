@@ -5,7 +5,8 @@
 
 #include "general/yxAriaDef.h"
 #include "general/yxBytes.h"
-#include "general/yxWipe.h"
+#include "yxCrypto/yxfWipe.h"
+#include "yxCryptoSettings.h"
 
 #include <cstring>
 
@@ -14,7 +15,7 @@ namespace cmn {
 
 namespace {
 
-const unsigned char IV[16] = {YX_ARIA_IV_BYTES};
+const unsigned char IV[16] = YX_SETTING_ARIA_IV;
 
 // The round steps must inline into one another so that the block stays in registers.
 #define YX_ARIA_INLINE inline __attribute__((always_inline))
@@ -247,8 +248,8 @@ bool yxcCryptoImpl::AriaKeySetup(const unsigned char* key, uint32_t bits,
         std::memcpy(roundKeys[k], w[i], sizeof roundKeys[k]);
         RotXOR(w[(i + 1) % 4], shift[k / 4], roundKeys[k]);
     }
-    _yxfWipe(w, sizeof w);
-    _yxfWipe(kr, sizeof kr);
+    yxfWipe(w, sizeof w);
+    yxfWipe(kr, sizeof kr);
     return true;
 }
 
@@ -278,7 +279,7 @@ bool yxcCryptoImpl::AriaSetupKey(const unsigned char* key, uint32_t bits)
         DL(m_ariaDecKeys[i]);
     }
     std::memcpy(m_ariaDecKeys[rounds], enc[0], sizeof m_ariaDecKeys[rounds]);
-    _yxfWipe(enc, sizeof enc);
+    yxfWipe(enc, sizeof enc);
     m_ariaBits = bits;
     m_ariaKeySet = true;
     return true;

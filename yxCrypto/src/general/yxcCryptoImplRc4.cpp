@@ -1,7 +1,7 @@
 // RC4 with the keystream restarted from the stored key on every call.
 #include "general/yxcCryptoImpl.h"
 
-#include "general/yxWipe.h"
+#include "yxCrypto/yxfWipe.h"
 
 #include <cstring>
 #include <vector>
@@ -73,7 +73,7 @@ void Rc4Stream(const unsigned char* key, uint32_t keyLength, const unsigned char
     for (; n < length; ++n) {
         dst[n] = static_cast<unsigned char>(src[n] ^ NextByte(s, i, j));
     }
-    _yxfWipe(s, sizeof s);
+    yxfWipe(s, sizeof s);
 }
 
 } // namespace
@@ -104,7 +104,7 @@ bool yxcCryptoImpl::Rc4Crypt(const unsigned char* src, uint32_t length, unsigned
     std::vector<unsigned char> temp(src, src + length);
     Rc4Stream(m_rc4Key, m_rc4KeyLength, temp.data(), length, temp.data());
     std::memcpy(dst, temp.data(), length);
-    _yxfWipe(temp.data(), temp.size());
+    yxfWipe(temp.data(), temp.size());
     return true;
 }
 

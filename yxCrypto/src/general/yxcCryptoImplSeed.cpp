@@ -3,7 +3,7 @@
 
 #include "general/yxBytes.h"
 #include "general/yxGf256.h"
-#include "general/yxWipe.h"
+#include "yxCrypto/yxfWipe.h"
 
 #include <cstring>
 
@@ -156,7 +156,7 @@ void yxcCryptoImpl::SeedRoundKey(const unsigned char key[16], uint32_t roundKeys
             k[3] = (k[3] << 8) | (t >> 24);
         }
     }
-    _yxfWipe(k, sizeof k);
+    yxfWipe(k, sizeof k);
 }
 
 void yxcCryptoImpl::SeedEncrypt(unsigned char block[16]) const
@@ -198,7 +198,7 @@ uint32_t yxcCryptoImpl::SeedEncryptData(const unsigned char* src, uint32_t lengt
         SeedEncrypt(block);
         std::memcpy(dst + off, block, 16);
     }
-    _yxfWipe(block, sizeof block);
+    yxfWipe(block, sizeof block);
     return length;
 }
 
@@ -220,7 +220,7 @@ bool yxcCryptoImpl::SeedDecryptData(const unsigned char* src, uint32_t length, u
         SeedDecrypt(block);
         std::memcpy(dst + off, block, 16);
     }
-    _yxfWipe(block, sizeof block);
+    yxfWipe(block, sizeof block);
     return true;
 }
 

@@ -12,7 +12,7 @@ namespace cmn {
 
 namespace {
 
-constexpr uint32_t kOpenRead = 0x10;
+constexpr uint32_t kOpenRead = yxFILE_ACCESS_READ | yxFILE_INERT_10;
 
 // Reads the whole file at `path`. False when it cannot be opened or does not fit a byte count.
 bool ReadWholeFile(const yxString& path, yxString& bytes)

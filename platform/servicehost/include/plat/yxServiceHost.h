@@ -77,8 +77,8 @@ inline constexpr std::size_t yxSVC_MAX_PENDING_SENDS = 8;
 using yxSvcValue = std::variant<bool, std::int64_t, std::string>;
 using yxSvcDictionary = std::map<std::string, yxSvcValue>;
 
-class yxcSvcConnection; // a listener or a peer connection
-class yxcSvcObject;     // an event: a received message, a reply being built, or an error
+struct yxcSvcConnection; // a listener or a peer connection
+struct yxcSvcObject;     // an event: a received message, a reply being built, or an error
 
 using yxSvcConnection = std::shared_ptr<yxcSvcConnection>;
 using yxSvcObject = std::shared_ptr<yxcSvcObject>;
@@ -178,7 +178,7 @@ public:
     bool IsOpen() const;
 
 private:
-    yxcSvcClientImpl* m_pImpl;
+    std::unique_ptr<yxcSvcClientImpl> m_pImpl;
 };
 
 } // namespace plat

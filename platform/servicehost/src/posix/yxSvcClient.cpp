@@ -9,6 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <memory>
+
 namespace yx {
 namespace plat {
 
@@ -147,12 +149,9 @@ private:
     std::vector<std::uint8_t> m_rx;
 };
 
-yxcSvcClient::yxcSvcClient() : m_pImpl(new yxcSvcClientImpl) {}
+yxcSvcClient::yxcSvcClient() : m_pImpl(std::make_unique<yxcSvcClientImpl>()) {}
 
-yxcSvcClient::~yxcSvcClient()
-{
-    delete m_pImpl;
-}
+yxcSvcClient::~yxcSvcClient() = default;
 
 bool yxcSvcClient::Connect(const std::string& serviceName, const std::string& runDir)
 {

@@ -12,8 +12,7 @@
 namespace yx {
 namespace plat {
 
-class yxcSvcObject {
-public:
+struct yxcSvcObject {
     yxeSvcType type = yxeSvcType::Dictionary;
     yxeSvcError error = yxeSvcError::None;
     yxSvcDictionary dict;
@@ -24,8 +23,7 @@ public:
     std::uint64_t id = 0;
 };
 
-class yxcSvcConnection {
-public:
+struct yxcSvcConnection {
     yxcSvcConnection() = default;
     ~yxcSvcConnection();
     yxcSvcConnection(const yxcSvcConnection&) = delete;

@@ -11,7 +11,7 @@
 #include <functional>
 
 using namespace yx::plat;
-using cstest::TempDirTest;
+using cstest::SigningTest;
 
 namespace {
 
@@ -61,7 +61,7 @@ std::vector<uint8_t> ReadFd(int fd)
 
 } // namespace
 
-class SignatureTest : public TempDirTest {};
+class SignatureTest : public SigningTest {};
 
 TEST_F(SignatureTest, ValidSignatureMeetsTheVendorRequirementAndReportsItsInformation)
 {
@@ -87,14 +87,14 @@ TEST_F(SignatureTest, ValidSignatureMeetsTheVendorRequirementAndReportsItsInform
 TEST_F(SignatureTest, VerifiedFdIsASealedCopyOfExactlyTheBytesRead)
 {
     const std::string path = SignedSample("good");
-    const std::vector<uint8_t> signedBytes = cstest::ReadBytes(path);
+    const std::vector<uint8_t> signedBytes = yxtest::ReadBytes(path);
     std::unique_ptr<yxcStaticCode> code;
     ASSERT_EQ(yxcStaticCode::CreateWithPath(path, code), yxeSignStatus::Ok);
 
     // Swapping the file afterwards changes neither the check nor the copy.
     std::vector<uint8_t> other = signedBytes;
     other[10] ^= 0xff;
-    cstest::WriteBytes(path, other);
+    yxtest::WriteBytes(path, other);
     EXPECT_EQ(code->CheckValidity(cstest::VendorRequirement()), yxeSignStatus::Ok);
 
     const int fd = code->VerifiedFd();
@@ -137,7 +137,7 @@ TEST_F(SignatureTest, CreateWithFdReadsFromTheStartAndLeavesTheDescriptorOpen)
 
 TEST_F(SignatureTest, WhatIsNotASignedRegularFileFailsAtCreation)
 {
-    const std::string fifo = Path("fifo");
+    const std::string fifo = PathOf("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
@@ -145,7 +145,7 @@ TEST_F(SignatureTest, WhatIsNotASignedRegularFileFailsAtCreation)
         yxeSignStatus expected;
     } cases[] = {
         {"empty path", "", yxeSignStatus::NoFile},
-        {"missing", Path("missing"), yxeSignStatus::NoFile},
+        {"missing", PathOf("missing"), yxeSignStatus::NoFile},
         {"directory", m_dir.Path(), yxeSignStatus::NoFile},
         {"fifo (must not block)", fifo, yxeSignStatus::NoFile},
     };
@@ -160,7 +160,7 @@ TEST_F(SignatureTest, WhatIsNotASignedRegularFileFailsAtCreation)
 // neither a static code nor signing information behind.
 TEST_F(SignatureTest, EveryBrokenFileFailsClosed)
 {
-    const std::vector<uint8_t> good = cstest::ReadBytes(SignedSample("good"));
+    const std::vector<uint8_t> good = yxtest::ReadBytes(SignedSample("good"));
     const size_t original = BlockStart(good);
     using Mutate = std::function<void(std::vector<uint8_t>&)>;
     struct Case {
@@ -209,8 +209,8 @@ TEST_F(SignatureTest, EveryBrokenFileFailsClosed)
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
         c.mutate(bytes);
-        const std::string path = Path("broken");
-        cstest::WriteBytes(path, bytes);
+        const std::string path = PathOf("broken");
+        yxtest::WriteBytes(path, bytes);
         std::unique_ptr<yxcStaticCode> code;
         const yxeSignStatus created = yxcStaticCode::CreateWithPath(path, code);
         if (created != yxeSignStatus::Ok) {
@@ -267,13 +267,13 @@ TEST_F(SignatureTest, SignerRefusesBadInputAndKeepsTheFileMode)
     replace.identifier = "com.example.other";
     replace.replace = true;
     ASSERT_EQ(chmod(path.c_str(), 0751), 0);
-    const size_t before = cstest::ReadBytes(path).size();
+    const size_t before = yxtest::ReadBytes(path).size();
     ASSERT_EQ(yxfSignFile(replace), yxeSignerStatus::Ok);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0751u);
     // Replacing strips the old block instead of signing it along.
-    const std::vector<uint8_t> after = cstest::ReadBytes(path);
+    const std::vector<uint8_t> after = yxtest::ReadBytes(path);
     EXPECT_LE(after.size(), before + 64);
     std::unique_ptr<yxcStaticCode> code;
     ASSERT_EQ(yxcStaticCode::CreateWithPath(path, code), yxeSignStatus::Ok);
@@ -282,14 +282,14 @@ TEST_F(SignatureTest, SignerRefusesBadInputAndKeepsTheFileMode)
     EXPECT_EQ(info[yxSIGN_INFO_IDENTIFIER], "com.example.other");
     EXPECT_EQ(code->CheckValidity("identifier \"com.example.other\" and anchor apple generic"), yxeSignStatus::Ok);
 
-    const std::string plain = Path("plain");
-    cstest::WriteBytes(plain, {1, 2, 3});
+    const std::string plain = PathOf("plain");
+    yxtest::WriteBytes(plain, {1, 2, 3});
     struct Case {
         const char* name;
         std::string file, key, chain, identifier, requirement;
         yxeSignerStatus expected;
     } cases[] = {
-        {"missing file", Path("missing"), "vendor", "vendor", "a.b", "", yxeSignerStatus::BadFile},
+        {"missing file", PathOf("missing"), "vendor", "vendor", "a.b", "", yxeSignerStatus::BadFile},
         {"directory", m_dir.Path(), "vendor", "vendor", "a.b", "", yxeSignerStatus::BadFile},
         {"key of another leaf", plain, "otherteam", "vendor", "a.b", "", yxeSignerStatus::BadIdentity},
         {"missing key", plain, "nosuch", "vendor", "a.b", "", yxeSignerStatus::BadIdentity},
@@ -308,7 +308,7 @@ TEST_F(SignatureTest, SignerRefusesBadInputAndKeepsTheFileMode)
         r.requirement = c.requirement;
         EXPECT_EQ(yxfSignFile(r), c.expected) << c.name;
     }
-    EXPECT_EQ(cstest::ReadBytes(plain), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(yxtest::ReadBytes(plain), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST_F(SignatureTest, EmptyOriginalAndLargerFilesSign)

@@ -25,7 +25,7 @@ std::string Requirement()
 }
 
 // A copy of the test client at dir/name, signed with identity (none when empty).
-std::string ClientCopy(const TempDir& dir, const std::string& name, const std::string& identity,
+std::string ClientCopy(const yxtest::TempDir& dir, const std::string& name, const std::string& identity,
                        const std::string& identifier)
 {
     const std::string path = dir.Path() + "/" + name;
@@ -43,7 +43,7 @@ std::string ClientCopy(const TempDir& dir, const std::string& name, const std::s
 }
 
 // Runs a client copy against the service; its exit status.
-int RunClient(const std::string& path, const TempDir& runDir, int timeLimitMs)
+int RunClient(const std::string& path, const yxtest::TempDir& runDir, int timeLimitMs)
 {
     ServerProcess client;
     if (!client.Start({path, runDir.Path(), kService, std::to_string(timeLimitMs)}))
@@ -55,8 +55,8 @@ int RunClient(const std::string& path, const TempDir& runDir, int timeLimitMs)
 
 TEST(SenderVerify, OnlyTheSignedUninstallerIsServed)
 {
-    TempDir runDir;
-    TempDir bin;
+    yxtest::TempDir runDir;
+    yxtest::TempDir bin;
     ServerProcess server;
     ASSERT_TRUE(server.StartService(runDir.Path(), {"--require", Requirement()}));
 
@@ -93,7 +93,7 @@ TEST(SenderVerify, OnlyTheSignedUninstallerIsServed)
 TEST(SenderVerify, TheTestProcessItselfIsNoUninstaller)
 {
     // The in-process client is an unsigned test program: dropped, not answered.
-    TempDir runDir;
+    yxtest::TempDir runDir;
     ServerProcess server;
     ASSERT_TRUE(server.StartService(runDir.Path(), {"--require", Requirement()}));
     yxcSvcClient client;

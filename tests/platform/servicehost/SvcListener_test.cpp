@@ -65,9 +65,9 @@ TEST(SvcListener, TakesOnlyAUsableActivatedSocket)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir activated;
-        TempDir runDir; // stays empty: an activated service binds nothing of its own
-        const std::string path = activated.SocketPath();
+        yxtest::TempDir activated;
+        yxtest::TempDir runDir; // stays empty: an activated service binds nothing of its own
+        const std::string path = SocketPath(activated);
         ServerProcess server;
         ASSERT_TRUE(server.Start({ServerBinary(), runDir.Path(), kService}, [&] {
             const int fd = BoundSocket(path, c.type, c.listening);
@@ -80,7 +80,7 @@ TEST(SvcListener, TakesOnlyAUsableActivatedSocket)
             ASSERT_EQ(server.Line(), "ready");
             EXPECT_TRUE(RoundTrip(activated.Path()));
             struct stat st {};
-            EXPECT_NE(lstat(runDir.SocketPath().c_str(), &st), 0);
+            EXPECT_NE(lstat(SocketPath(runDir).c_str(), &st), 0);
         } else {
             EXPECT_EQ(server.ExitStatus(), 1);
         }
@@ -92,10 +92,10 @@ TEST(SvcListener, StartsUnderSystemdSocketActivate)
     const char* tool = "/usr/bin/systemd-socket-activate";
     if (access(tool, X_OK) != 0)
         GTEST_SKIP() << tool << " is not installed (package systemd)";
-    TempDir activated;
+    yxtest::TempDir activated;
     ServerProcess server;
     // The run dir does not exist: binding there would fail, so serving proves activation.
-    ASSERT_TRUE(server.Start({tool, "--seqpacket", "-l", activated.SocketPath(), ServerBinary(),
+    ASSERT_TRUE(server.Start({tool, "--seqpacket", "-l", SocketPath(activated), ServerBinary(),
                               activated.Path() + "/missing", kService}));
     // The socket file appears at bind(), a moment before listen(): a connect in between is
     // refused, so keep trying until the tool listens.
@@ -113,11 +113,11 @@ TEST(SvcListener, StartsUnderSystemdSocketActivate)
 
 TEST(SvcListener, BindsWithModeForEveryUser)
 {
-    TempDir dir;
+    yxtest::TempDir dir;
     ServerProcess server;
     ASSERT_TRUE(server.StartService(dir.Path()));
     struct stat st {};
-    ASSERT_EQ(lstat(dir.SocketPath().c_str(), &st), 0);
+    ASSERT_EQ(lstat(SocketPath(dir).c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0666u);
     EXPECT_TRUE(RoundTrip(dir.Path()));
@@ -125,8 +125,8 @@ TEST(SvcListener, BindsWithModeForEveryUser)
 
 TEST(SvcListener, ReplacesAStaleSocket)
 {
-    TempDir dir;
-    const int stale = BoundSocket(dir.SocketPath(), SOCK_SEQPACKET, false);
+    yxtest::TempDir dir;
+    const int stale = BoundSocket(SocketPath(dir), SOCK_SEQPACKET, false);
     ASSERT_GE(stale, 0);
     ASSERT_EQ(close(stale), 0); // the file stays, nobody listens
     ServerProcess server;
@@ -142,15 +142,15 @@ TEST(SvcListener, LeavesALiveSocketAlone)
     } cases[] = {{"seqpacket", SOCK_SEQPACKET}, {"stream", SOCK_STREAM}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const int live = BoundSocket(dir.SocketPath(), c.type, true);
+        yxtest::TempDir dir;
+        const int live = BoundSocket(SocketPath(dir), c.type, true);
         ASSERT_GE(live, 0);
         ServerProcess server;
         ASSERT_TRUE(server.Start({ServerBinary(), dir.Path(), kService}));
         EXPECT_EQ(server.ExitStatus(), 1);
         // Still the live one's file: a new connection reaches it.
         const int probe = socket(AF_UNIX, c.type | SOCK_CLOEXEC, 0);
-        const sockaddr_un a = Address(dir.SocketPath());
+        const sockaddr_un a = Address(SocketPath(dir));
         EXPECT_EQ(connect(probe, reinterpret_cast<const sockaddr*>(&a), sizeof(a)), 0);
         close(probe);
         close(live);
@@ -159,32 +159,32 @@ TEST(SvcListener, LeavesALiveSocketAlone)
 
 TEST(SvcListener, LeavesOtherFilesAlone)
 {
-    TempDir dir;
+    yxtest::TempDir dir;
     {
-        std::ofstream f(dir.SocketPath());
+        std::ofstream f(SocketPath(dir));
         f << "not a socket";
     }
     ServerProcess server;
     ASSERT_TRUE(server.Start({ServerBinary(), dir.Path(), kService}));
     EXPECT_EQ(server.ExitStatus(), 1);
-    std::ifstream f(dir.SocketPath());
+    std::ifstream f(SocketPath(dir));
     std::string text;
     std::getline(f, text);
     EXPECT_EQ(text, "not a socket");
 
-    TempDir dir2;
-    ASSERT_EQ(mkdir(dir2.SocketPath().c_str(), 0700), 0);
+    yxtest::TempDir dir2;
+    ASSERT_EQ(mkdir(SocketPath(dir2).c_str(), 0700), 0);
     ServerProcess server2;
     ASSERT_TRUE(server2.Start({ServerBinary(), dir2.Path(), kService}));
     EXPECT_EQ(server2.ExitStatus(), 1);
     struct stat st {};
-    EXPECT_EQ(stat(dir2.SocketPath().c_str(), &st), 0);
+    EXPECT_EQ(stat(SocketPath(dir2).c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 TEST(SvcListener, NoListenerMeansExitStatusOne)
 {
-    TempDir dir;
+    yxtest::TempDir dir;
     const struct {
         const char* name;
         std::string runDir;

@@ -6,9 +6,7 @@
 // from inside its handler, as a service does on a failed request (a leak checker then sees
 // whatever the host failed to release).
 #include "plat/yxServiceHost.h"
-#ifdef YX_SVC_TEST_VERIFY
 #include "plat/yxSenderVerify.h"
-#endif
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,9 +21,7 @@ using namespace yx::plat;
 namespace {
 
 int g_delayMs = 0;
-#ifdef YX_SVC_TEST_VERIFY
 const char* g_requirement = nullptr;
-#endif
 int g_nextConnection = 0;
 
 void Say(const std::string& line)
@@ -71,12 +67,10 @@ const char* ErrorName(yxeSvcError e)
 
 void OnMessage(int n, const yxSvcObject& event)
 {
-#ifdef YX_SVC_TEST_VERIFY
     if (g_requirement != nullptr && !yxfVerifySender(event, g_requirement)) {
         Say("dropped " + std::to_string(n));
         return;
     }
-#endif
     if (yxfSvcGetDictionary(event).count("exit") != 0)
         std::exit(0);
     if (g_delayMs > 0)
@@ -121,12 +115,10 @@ int main(int argc, char** argv)
     for (int i = 3; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--delay-ms") == 0)
             g_delayMs = std::atoi(argv[i + 1]);
-#ifdef YX_SVC_TEST_VERIFY
         else if (std::strcmp(argv[i], "--require") == 0)
             g_requirement = argv[i + 1];
-#endif
         else
-            return 2; // without sender verification built in, --require is refused, never ignored
+            return 2;
     }
     const yxSvcConnection listener = yxfSvcCreateListener(argv[2], argv[1]);
     if (!listener)

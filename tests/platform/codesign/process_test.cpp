@@ -78,12 +78,12 @@ private:
     bool m_execed = false;
 };
 
-class ProcessCheckTest : public cstest::TempDirTest {
+class ProcessCheckTest : public cstest::SigningTest {
 protected:
     std::string CopyOfSleep(const std::string& name, const char* identity)
     {
-        const std::string path = Path(name);
-        cstest::WriteBytes(path, cstest::ReadBytes(kSleep));
+        const std::string path = PathOf(name);
+        yxtest::WriteBytes(path, yxtest::ReadBytes(kSleep));
         EXPECT_EQ(chmod(path.c_str(), 0755), 0);
         if (identity) {
             EXPECT_EQ(cstest::Sign(path, identity), yxeSignerStatus::Ok);

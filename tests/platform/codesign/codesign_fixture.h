@@ -15,8 +15,6 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,18 +30,6 @@ inline std::string VendorRequirement()
            "\" and anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */"
            " and certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */"
            " and certificate leaf[subject.OU] = " + kTeam;
-}
-
-inline std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline yx::plat::yxeSignerStatus Sign(const std::string& path, const std::string& identity = "vendor",
@@ -68,25 +54,20 @@ inline yx::plat::yxeSignStatus Check(const std::string& path, const std::string&
     return code->CheckValidity(requirement);
 }
 
-// A private folder under /tmp, removed with everything in it.
-class TempDirTest : public ::testing::Test {
+// A private folder under /tmp for each test, and signed files in it.
+class SigningTest : public yxtest::TempDirTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.Ok()); }
-    std::string Path(const std::string& name) const { return m_dir.PathOf(name); }
-
     // Some bytes that look like nothing in particular, then signed.
     std::string SignedSample(const std::string& name, const std::string& identity = "vendor", size_t size = 5000)
     {
         std::vector<uint8_t> bytes(size);
         for (size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<uint8_t>((i * 131 + 7) ^ (i >> 8));
-        const std::string path = Path(name);
-        WriteBytes(path, bytes);
+        const std::string path = PathOf(name);
+        yxtest::WriteBytes(path, bytes);
         EXPECT_EQ(Sign(path, identity), yx::plat::yxeSignerStatus::Ok);
         return path;
     }
-
-    yxTestTempDir m_dir{"yx-codesign-"};
 };
 
 } // namespace cstest

@@ -8,7 +8,7 @@ using namespace yx::plat;
 
 namespace {
 
-class RequirementTest : public cstest::TempDirTest {
+class RequirementTest : public cstest::SigningTest {
 protected:
     void SetUp() override
     {

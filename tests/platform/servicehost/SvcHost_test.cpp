@@ -51,7 +51,7 @@ protected:
         return bytes;
     }
 
-    TempDir m_dir;
+    yxtest::TempDir m_dir;
     ServerProcess m_server;
 };
 
@@ -94,7 +94,7 @@ TEST_F(SvcHost, EmptyDictionaryIsAMessage)
 TEST_F(SvcHost, MessageWithoutReplyContextGetsNoReply)
 {
     StartService();
-    const int fd = RawConnect(m_dir.SocketPath());
+    const int fd = RawConnect(SocketPath(m_dir));
     ASSERT_GE(fd, 0);
     const auto rec = Encode(0, {{"x", true}});
     ASSERT_EQ(send(fd, rec.data(), rec.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rec.size()));
@@ -149,7 +149,7 @@ TEST_F(SvcHost, BadRecordsEndTheirConnectionOnly)
     int connection = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int fd = RawConnect(m_dir.SocketPath());
+        const int fd = RawConnect(SocketPath(m_dir));
         ASSERT_GE(fd, 0);
         ++connection;
         ASSERT_EQ(send(fd, c.record.data(), c.record.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.record.size()));
@@ -168,7 +168,7 @@ TEST_F(SvcHost, BadRecordsEndTheirConnectionOnly)
 TEST_F(SvcHost, EndOfFileGivesOneErrorEvent)
 {
     StartService();
-    const int fd = RawConnect(m_dir.SocketPath());
+    const int fd = RawConnect(SocketPath(m_dir));
     ASSERT_GE(fd, 0);
     close(fd);
     EXPECT_EQ(m_server.LineStartingWith("error"), "error 1 peer-ended");
@@ -184,7 +184,7 @@ TEST_F(SvcHost, ThousandConnectionsOpenedAndDropped)
     const int baseline = CountOpenDescriptors(m_server.Pid());
     ASSERT_GT(baseline, 0);
     for (int i = 0; i < 1000; ++i) {
-        const int fd = RawConnect(m_dir.SocketPath());
+        const int fd = RawConnect(SocketPath(m_dir));
         ASSERT_GE(fd, 0) << i;
         close(fd);
     }
@@ -242,7 +242,7 @@ TEST_F(SvcHost, ClientGoneBeforeItsReplyDoesNotKillTheService)
 TEST_F(SvcHost, PeerThatNeverReadsStallsOnlyItself)
 {
     StartService();
-    const int flood = RawConnect(m_dir.SocketPath());
+    const int flood = RawConnect(SocketPath(m_dir));
     ASSERT_GE(flood, 0);
     const auto rec = Encode(yxSVC_FLAG_WANTS_REPLY, {{"f", true}});
     int sent = 0;
@@ -258,7 +258,7 @@ TEST_F(SvcHost, IdlestConnectionMakesRoomAtTheCap)
     StartService();
     std::vector<int> idle;
     for (std::size_t i = 0; i < yxSVC_MAX_CONNECTIONS; ++i) {
-        idle.push_back(RawConnect(m_dir.SocketPath()));
+        idle.push_back(RawConnect(SocketPath(m_dir)));
         ASSERT_GE(idle.back(), 0);
         ASSERT_TRUE(m_server.LineStartingWith("connect " + std::to_string(i + 1) + " "));
     }
@@ -280,7 +280,7 @@ TEST_F(SvcHost, IdlestConnectionMakesRoomAtTheCap)
 TEST_F(SvcHost, RecordsThePeerAsTheKernelSawIt)
 {
     StartService();
-    const int fd = RawConnect(m_dir.SocketPath());
+    const int fd = RawConnect(SocketPath(m_dir));
     ASSERT_GE(fd, 0);
     const std::string pid = std::to_string(getpid());
     EXPECT_EQ(m_server.LineStartingWith("connect"), "connect 1 pid=" + pid + " uid=" + std::to_string(getuid()) +
@@ -291,7 +291,7 @@ TEST_F(SvcHost, RecordsThePeerAsTheKernelSawIt)
 TEST_F(SvcHost, EveryDescriptorOfTheServiceIsCloseOnExec)
 {
     StartService();
-    const int fd = RawConnect(m_dir.SocketPath()); // so a connection and its pidfd are open too
+    const int fd = RawConnect(SocketPath(m_dir)); // so a connection and its pidfd are open too
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(m_server.LineStartingWith("connect 1"));
     const std::string dir = "/proc/" + std::to_string(m_server.Pid()) + "/fdinfo/";
@@ -314,7 +314,7 @@ TEST_F(SvcHost, EveryDescriptorOfTheServiceIsCloseOnExec)
 
 TEST(SvcClient, ReportsTimeoutAndTheConnectionsEnd)
 {
-    TempDir dir;
+    yxtest::TempDir dir;
     ServerProcess server;
     ASSERT_TRUE(server.StartService(dir.Path(), {"--delay-ms", "500"}));
     yxcSvcClient client;
@@ -332,7 +332,7 @@ TEST(SvcClient, ReportsTimeoutAndTheConnectionsEnd)
 
 TEST(SvcClient, ConnectFailsWithoutAService)
 {
-    TempDir dir;
+    yxtest::TempDir dir;
     yxcSvcClient client;
     EXPECT_FALSE(client.Connect(kService, dir.Path()));
     EXPECT_FALSE(client.Connect("a/b", dir.Path()));

@@ -57,14 +57,14 @@ std::vector<std::string> SignArgs(const std::string& identity, const std::string
             "--identifier", cstest::kIdentifier, file};
 }
 
-class ToolTest : public cstest::TempDirTest {};
+class ToolTest : public cstest::SigningTest {};
 
 } // namespace
 
 TEST_F(ToolTest, SignShowVerify)
 {
-    const std::string file = Path("prog");
-    cstest::WriteBytes(file, {'p', 'r', 'o', 'g'});
+    const std::string file = PathOf("prog");
+    yxtest::WriteBytes(file, {'p', 'r', 'o', 'g'});
     ASSERT_EQ(RunTool(SignArgs("vendor", file)).status, 0);
 
     const Result show = RunTool({"show", file});
@@ -89,15 +89,15 @@ TEST_F(ToolTest, SignShowVerify)
 
 TEST_F(ToolTest, FailuresAndUsage)
 {
-    const std::string unsignedFile = Path("plain");
-    cstest::WriteBytes(unsignedFile, {1, 2, 3});
+    const std::string unsignedFile = PathOf("plain");
+    yxtest::WriteBytes(unsignedFile, {1, 2, 3});
     const Result verify = RunTool({"verify", unsignedFile});
     EXPECT_EQ(verify.status, 1);
     EXPECT_NE(verify.output.find("NoSignature"), std::string::npos) << verify.output;
     EXPECT_EQ(RunTool({"show", unsignedFile}).status, 1);
 
-    const std::string rogue = Path("rogue");
-    cstest::WriteBytes(rogue, {1, 2, 3});
+    const std::string rogue = PathOf("rogue");
+    yxtest::WriteBytes(rogue, {1, 2, 3});
     ASSERT_EQ(RunTool(SignArgs("rogue", rogue)).status, 0);
     EXPECT_EQ(RunTool({"verify", rogue}).status, 1);
 
@@ -113,5 +113,5 @@ TEST_F(ToolTest, FailuresAndUsage)
     };
     for (const auto& args : usage)
         EXPECT_EQ(RunTool(args).status, 2) << (args.empty() ? "(none)" : args[0]);
-    EXPECT_EQ(cstest::ReadBytes(unsignedFile), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(yxtest::ReadBytes(unsignedFile), (std::vector<uint8_t>{1, 2, 3}));
 }
