@@ -99,7 +99,7 @@ protected:
     std::string Outside(const std::string& name) const { return m_outside.PathOf(name); }
 
 private:
-    yxTestTempDir m_outside{"yxenum-keep-"};
+    yxtest::TempDir m_outside{"yxenum-keep-"};
 };
 
 TEST_F(DirUtilDeleteTest, RemovesReadOnlyTreesAndLinksWithoutFollowing)
