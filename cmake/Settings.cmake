@@ -5,6 +5,23 @@ set(KEL_VENDOR_DOMAIN "com.corvane" CACHE STRING "Vendor's reversed domain")
 set(KEL_TEAM_ID "CRVNTSLY42" CACHE STRING "Vendor's 10-character developer team identifier")
 set(KEL_RUN_DIR "/run" CACHE STRING "Folder holding the helper's service socket")
 
+# Bounds of the installation-information file, wherever it is read. A real file has one
+# entry of about 160 bytes per installed file and four levels of elements.
+set(KEL_INFO_FILE_MAX 4194304 CACHE STRING "Largest information file read, in bytes")
+set(KEL_INFO_NESTING_MAX 64 CACHE STRING "Deepest element nesting read from an information file")
+foreach(_cap KEL_INFO_FILE_MAX KEL_INFO_NESTING_MAX)
+  if(NOT "${${_cap}}" MATCHES "^[1-9][0-9]*$" OR "${${_cap}}" GREATER 1073741824)
+    message(FATAL_ERROR "${_cap} must be a whole number from 1 to 1073741824")
+  endif()
+endforeach()
+# The owner the helper trusts besides root: none for the installable helper; the sandbox
+# helper trusts the user who builds it.
+set(KEL_EXTRA_TRUSTED_UID -1)
+execute_process(COMMAND id -u OUTPUT_VARIABLE KEL_BUILD_UID OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT KEL_BUILD_UID MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "cannot tell the building user's uid")
+endif()
+
 string(LENGTH "${KEL_TEAM_ID}" _kel_team_len)
 if(NOT _kel_team_len EQUAL 10)
   message(FATAL_ERROR "KEL_TEAM_ID must have 10 characters")
