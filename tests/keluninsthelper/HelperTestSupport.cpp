@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,9 +135,11 @@ int Process::Wait(int timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         int status = 0;
-        const pid_t r = waitpid(m_pid, &status, WNOHANG);
+        struct rusage usage = {};
+        const pid_t r = wait4(m_pid, &status, WNOHANG, &usage);
         if (r == m_pid) {
             m_reaped = true;
+            m_maxRssKiB = usage.ru_maxrss;
             m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return m_status;
         }

@@ -17,6 +17,9 @@ struct Paths {
     static std::string Socket() { return RunDir() + "/" + KEL_HELPER_ID; }
     static std::string Uninstaller() { return Product() + "KEL/keluninst.app/Contents/MacOS/keluninst"; }
     static std::string Record() { return Product() + "uninstall.record"; }
+    static std::string State() { return Product() + "uninstall.state"; }
+    static std::string InfoFile() { return Product() + "kelinfo.yxc"; }
+    static std::string Module() { return Product() + "libzqcf_osx_u.dylib"; }
 };
 
 // A child process with its standard output on a pipe (standard input and error: /dev/null)
@@ -29,6 +32,8 @@ public:
     Process& operator=(const Process&) = delete;
 
     bool Start(const std::vector<std::string>& argv);
+    // Takes over a child started elsewhere (its output is not read).
+    void Adopt(pid_t pid) { m_pid = pid; }
     // The next line of output, or nothing within timeoutMs (or at its end).
     std::optional<std::string> Line(int timeoutMs = 10000);
     // Everything the child still writes, until it closes its output.
@@ -37,6 +42,8 @@ public:
     int Wait(int timeoutMs = 30000);
     bool Alive();
     pid_t Pid() const { return m_pid; }
+    // Peak resident memory of the child in KiB, once it has been waited for; -1 before.
+    long MaxRssKiB() const { return m_maxRssKiB; }
 
 private:
     pid_t m_pid = -1;
@@ -44,6 +51,7 @@ private:
     std::string m_buffer;
     bool m_reaped = false;
     int m_status = -1;
+    long m_maxRssKiB = -1;
 };
 
 // A client run to its end: its status and output.
