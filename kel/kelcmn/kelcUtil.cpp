@@ -3,13 +3,7 @@
 
 #include "kelcCrypto.h"
 #include "kelcUtil_Document.h"
-#include "yxCore/yxcFileUtil.h"
-#include "yxCore/yxcPathUtil.h"
-#include "yxCore/yxcStringUtil.h"
 
-using yx::cmn::yxcFileUtil;
-using yx::cmn::yxcPathUtil;
-using yx::cmn::yxcStringUtil;
 using yx::cmn::yxString;
 
 kelcUtil::kelcUtil() : m_pCrypto(nullptr), m_bOwnCrypto(false), m_pTrust(nullptr) {}
