@@ -151,8 +151,9 @@ TEST_F(HelperTrust, SwappingTheUninstallerNeverRunsTheSwappedFile)
                     // Short stays in each state, of varied length: some requests meet the
                     // genuine file, and some a swap right between their check and their run.
                     // (A writer waits for the helper's lease, and meanwhile keeps it from
-                    // running anything: it needs longer pauses for the genuine file to run.)
-                    std::this_thread::sleep_for(std::chrono::microseconds(random() % (rename ? 3000 : 20000)));
+                    // running anything: the genuine file needs longer stays to get a turn.)
+                    const long most = rename || bytes == &evil ? 3000 : 200000;
+                    std::this_thread::sleep_for(std::chrono::microseconds(random() % most));
                 }
             }
         });
@@ -160,7 +161,7 @@ TEST_F(HelperTrust, SwappingTheUninstallerNeverRunsTheSwappedFile)
         std::unique_ptr<Process> helper;
         // At least 20 requests, and on until the genuine file has had a turn (so that the
         // test is not passed by a helper that runs nothing at all).
-        for (int request = 0; request < 100 && (request < 20 || CountLines("genuine") == 0); ++request) {
+        for (int request = 0; request < 60 && (request < 20 || CountLines("genuine") == 0); ++request) {
             if (!helper || !helper->Alive()) {
                 helper = std::make_unique<Process>();
                 if (!StartHelper(*helper)) {
