@@ -20,6 +20,23 @@ set(KEL_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING "Where cmake --instal
 set(KEL_PKI_DIR ${CMAKE_BINARY_DIR}/pki)
 set(KEL_TRUST_ANCHOR "${KEL_PKI_DIR}/root.pem" CACHE FILEPATH "PEM certificate every code signature must chain to")
 
+# Bounds of the installation-information file, wherever it is read. A real file has one
+# entry of about 160 bytes per installed file and four levels of elements.
+set(KEL_INFO_FILE_MAX 4194304 CACHE STRING "Largest information file read, in bytes")
+set(KEL_INFO_NESTING_MAX 64 CACHE STRING "Deepest element nesting read from an information file")
+foreach(_cap KEL_INFO_FILE_MAX KEL_INFO_NESTING_MAX)
+  if(NOT "${${_cap}}" MATCHES "^[1-9][0-9]*$" OR "${${_cap}}" GREATER 1073741824)
+    message(FATAL_ERROR "${_cap} must be a whole number from 1 to 1073741824")
+  endif()
+endforeach()
+# The owner the helper trusts besides root: none for the installable helper; the sandbox
+# helper trusts the user who builds it.
+set(KEL_EXTRA_TRUSTED_UID -1)
+execute_process(COMMAND id -u OUTPUT_VARIABLE KEL_BUILD_UID OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT KEL_BUILD_UID MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "cannot tell the building user's uid")
+endif()
+
 # Product key material, as hexadecimal text. The defaults are development values: a release
 # build passes its own on the command line and never commits them.
 set(KEL_ARIA_MK "6b656c2d6465762d6172696d6b2d3030303030303030303030303030303030a1"
@@ -62,18 +79,9 @@ function(kel_hex_to_initialiser name bytes out)
   set(${out} "${_list}" PARENT_SCOPE)
 endfunction()
 
-# The uninstaller path is put into a shell command inside double quotes: a product folder with
-# a character the shell still interprets there would change what the command does.
-function(_kel_check_product_dir dir)
-  if(dir MATCHES "[\"$`\\\\]" OR dir MATCHES "\n")
-    message(FATAL_ERROR "product folder '${dir}' contains \", $, `, \\ or a line break")
-  endif()
-endfunction()
-
 set(KEL_SETTINGS_DIR ${CMAKE_BINARY_DIR}/generated)
 
 # ---- Product settings, for the installable build.
-_kel_check_product_dir("${KEL_PRODUCT_DIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kelBuildSettings.h.in ${KEL_SETTINGS_DIR}/kelBuildSettings.h @ONLY)
 add_library(kelBuildSettings INTERFACE)
 target_include_directories(kelBuildSettings INTERFACE ${KEL_SETTINGS_DIR})
@@ -83,10 +91,10 @@ target_include_directories(kelBuildSettings INTERFACE ${KEL_SETTINGS_DIR})
 set(KEL_SANDBOX_DIR ${CMAKE_BINARY_DIR}/sandbox)
 set(KEL_SANDBOX_PRODUCT_DIR "${KEL_SANDBOX_DIR}/Tessaly V1/")
 set(KEL_SANDBOX_RUN_DIR "${KEL_SANDBOX_DIR}/run")
-_kel_check_product_dir("${KEL_SANDBOX_PRODUCT_DIR}")
 function(_kel_sandbox_settings)
   set(KEL_PRODUCT_DIR "${KEL_SANDBOX_PRODUCT_DIR}")
   set(KEL_RUN_DIR "${KEL_SANDBOX_RUN_DIR}")
+  set(KEL_EXTRA_TRUSTED_UID ${KEL_BUILD_UID})
   configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/kelBuildSettings.h.in
     ${KEL_SETTINGS_DIR}/sandbox/kelBuildSettings.h @ONLY)
 endfunction()

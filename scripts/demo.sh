@@ -7,6 +7,8 @@
 # Installs missing Debian packages and builds what it needs first. Exits non-zero when any step
 # does not behave as described.
 set -euo pipefail
+# The helper relies only on folders no other user can write; the ones made here must be so.
+umask 022
 cd "$(dirname "$0")/.."
 root=$PWD
 

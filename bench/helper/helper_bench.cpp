@@ -6,14 +6,15 @@
 //              uninstaller, so the helper serves it)
 //   sender     the signature check of a sending process (this one) against the requirement
 //   integrity  kelcUtil::CheckIntegrity of the uninstaller, with the module already loaded
-//   shell      starting the uninstaller through the shell and waiting for it
+//   run        opening the uninstaller, then starting it from that open file and waiting
 // and prints requests per second, the median of each, and request / (sender + integrity +
-// shell), which should stay at or below 1.3. Do not run it while the helper's tests run: they
+// run), which should stay at or below 1.3. Do not run it while the helper's tests run: they
 // share the sandbox folder.
 //
 //   helper_bench [rounds] [per round]      defaults: 5 rounds of 100
 #include "kelAuthorizedClient.h"
 #include "kelUninstRequest.h"
+#include "kelUninstRun.h"
 #include "kelcUtil.h"
 #include "plat/yxServiceHost.h"
 #include "plat/yxcCodeSign.h"
@@ -127,8 +128,7 @@ int main(int argc, char** argv)
 
     const int self = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
     yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(kModule);
-    const yx::cmn::yxString command = kelfUninstCommand(kUninst);
-    if (!client.IsOpen() || self < 0 || manager == nullptr || command.empty()) {
+    if (!client.IsOpen() || self < 0 || manager == nullptr) {
         kill(helper, SIGKILL);
         return Fail("cannot set up the helper, the pidfd or the module");
     }
@@ -139,7 +139,14 @@ int main(int argc, char** argv)
     };
     const auto sender = [&] { return yxfCheckProcess(getpid(), self, requirement) == yxeSignStatus::Ok; };
     const auto integrity = [&] { return kelcUtil(manager).CheckIntegrity(kUninst, "keluninst"); };
-    const auto shell = [&] { return std::system(command.c_str()) == 0; };
+    const auto shell = [&] {
+        const int fd = kelfOpenUninstaller(kUninst.c_str());
+        const bool ran = fd >= 0 && kelfRunUninstaller(fd, kUninst.c_str());
+        if (fd >= 0) {
+            close(fd);
+        }
+        return ran;
+    };
 
     std::vector<double> tRequest, tSender, tIntegrity, tShell;
     bool ok = Time(perRound / 4 + 1, request, tRequest); // warm-up
@@ -160,7 +167,7 @@ int main(int argc, char** argv)
     std::printf("one request                  %10.1f us\n", req);
     std::printf("  sender signature check     %10.1f us\n", snd);
     std::printf("  CheckIntegrity             %10.1f us\n", integ);
-    std::printf("  uninstaller via the shell  %10.1f us\n", sh);
+    std::printf("  uninstaller from its fd    %10.1f us\n", sh);
     std::printf("  sum of the parts           %10.1f us\n", sum);
     std::printf("request / sum of parts       %10.2f  (target: at most 1.30) %s\n", req / sum,
                 req / sum <= 1.3 ? "met" : "NOT MET");

@@ -17,6 +17,11 @@ inline constexpr const char kelUNINST[] = "keluninst";
 // Default location of the installation-information file.
 inline constexpr const char kelINFO_PATH[] = KEL_SETTING_PRODUCT_DIR "kelinfo.yxc";
 
+// Bounds of the information file wherever it is read: its size in bytes and the depth of its
+// element nesting (checked before the parser, which recurses per level, ever sees it).
+inline constexpr uint32_t kelINFO_FILE_MAX = KEL_SETTING_INFO_FILE_MAX;
+inline constexpr uint32_t kelINFO_NESTING_MAX = KEL_SETTING_INFO_NESTING_MAX;
+
 // Element and attribute names of the installation-information document.
 inline constexpr const char kelNODE_NAME_POLICY[] = "policy";
 inline constexpr const char kelNODE_NAME_VERSION[] = "version";

@@ -2,27 +2,22 @@
 #include "kelcUtil.h"
 
 #include "kelcCrypto.h"
-#include "yxCore/yxcFileUtil.h"
-#include "yxCore/yxcPathUtil.h"
-#include "yxCore/yxcStringUtil.h"
+#include "kelcUtil_Document.h"
 
-using yx::cmn::yxcFileUtil;
-using yx::cmn::yxcPathUtil;
-using yx::cmn::yxcStringUtil;
 using yx::cmn::yxString;
 
-namespace {
-// The information file's folder and the four above it.
-constexpr int kelINFO_SEARCH_LEVELS = 5;
-} // namespace
+kelcUtil::kelcUtil() : m_pCrypto(nullptr), m_bOwnCrypto(false), m_pTrust(nullptr) {}
 
-kelcUtil::kelcUtil() : m_pCrypto(nullptr), m_bOwnCrypto(false) {}
-
-kelcUtil::kelcUtil(kelcCrypto* crypto) : m_pCrypto(crypto), m_bOwnCrypto(false) {}
+kelcUtil::kelcUtil(kelcCrypto* crypto) : m_pCrypto(crypto), m_bOwnCrypto(false), m_pTrust(nullptr) {}
 
 kelcUtil::kelcUtil(yxcZqCryptoManager* manager)
-    : m_pCrypto(new kelcCrypto(manager)), m_bOwnCrypto(true)
+    : m_pCrypto(new kelcCrypto(manager)), m_bOwnCrypto(true), m_pTrust(nullptr)
 {
+}
+
+void kelcUtil::SetTrustedOwners(const yx::plat::yxcTrustedOwners* owners)
+{
+    m_pTrust = owners;
 }
 
 kelcUtil::~kelcUtil()
@@ -34,17 +29,9 @@ kelcUtil::~kelcUtil()
 
 yxString kelcUtil::GetRealKelInfoPath(const yxString& path)
 {
-    const yxString directory = yxcPathUtil::GetDirectoryName(path);
-    yxString name = yxcPathUtil::GetFileName(kel::cmn::kelINFO_PATH, true);
-    for (int level = 0; level < kelINFO_SEARCH_LEVELS; ++level) {
-        const yxString candidate = yxcStringUtil::Format("%s%s", directory.c_str(), name.c_str());
-        if (yxcFileUtil::IsExists(candidate)) {
-            yxString resolved;
-            return yxcPathUtil::GetAbsolutePathName(candidate, resolved) ? resolved : yxString();
-        }
-        name = "../" + name;
-    }
-    return kel::cmn::kelINFO_PATH;
+    yxString found;
+    kel::cmn::_kelfLocateInfoFile(path, nullptr, found);
+    return found;
 }
 
 bool kelcUtil::GetKelInfoData(const yxString& path, yxString& out)
@@ -52,5 +39,7 @@ bool kelcUtil::GetKelInfoData(const yxString& path, yxString& out)
     if (m_pCrypto == nullptr) {
         return false;
     }
-    return m_pCrypto->DecryptFileToString(GetRealKelInfoPath(path), out);
+    yxString found;
+    return kel::cmn::_kelfLocateInfoFile(path, m_pTrust, found) &&
+           kel::cmn::_kelfReadInfoText(m_pCrypto, found, out);
 }

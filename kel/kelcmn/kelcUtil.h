@@ -10,6 +10,12 @@
 class kelcCrypto;
 class yxcZqCryptoManager;
 
+namespace yx {
+namespace plat {
+class yxcTrustedOwners;
+} // namespace plat
+} // namespace yx
+
 class kelcUtil {
 public:
     // No cipher: every operation that reads the information file fails.
@@ -20,18 +26,29 @@ public:
     explicit kelcUtil(yxcZqCryptoManager* manager);
     ~kelcUtil();
 
+    // From now on every folder the information-file lookup passes and every information file
+    // read must be trusted by owners (not owned; none, the default, checks no owners). A
+    // lookup that meets anything else fails, and so does the operation that asked for it.
+    void SetTrustedOwners(const yx::plat::yxcTrustedOwners* owners);
+
     kelcUtil(const kelcUtil&) = delete;
     kelcUtil& operator=(const kelcUtil&) = delete;
 
     // The information file for an installed file: "kelinfo.yxc" in the file's folder or up to
     // four folders above it, as an absolute path; kelINFO_PATH when none of them holds one.
     static yx::cmn::yxString GetRealKelInfoPath(const yx::cmn::yxString& path);
-    // The decrypted information file that belongs to path.
+    // The decrypted information file that belongs to path. Whoever reads it, the file must be
+    // a regular file of at most kelINFO_FILE_MAX bytes whose elements nest at most
+    // kelINFO_NESTING_MAX deep, or it is not read.
     bool GetKelInfoData(const yx::cmn::yxString& path, yx::cmn::yxString& out);
 
     // True when the file at path has an entry under a folder entry of program and its
     // SHA-256 matches the recorded hash (or sub-hash).
     bool CheckIntegrity(const yx::cmn::yxString& path, const yx::cmn::yxString& program);
+    // The same check of the file at path, with the hash taken from fd, a descriptor the caller
+    // opened on that file: what passes is exactly what the caller holds open, whatever
+    // becomes of path meanwhile.
+    bool CheckOpenFileIntegrity(const yx::cmn::yxString& path, int fd, const yx::cmn::yxString& program);
     // Lower-case hexadecimal SHA-256 of the whole file; "" when it cannot be read or is empty.
     static yx::cmn::yxString GetFileHash(const yx::cmn::yxString& path);
 
@@ -57,4 +74,5 @@ public:
 private:
     kelcCrypto* m_pCrypto;
     bool m_bOwnCrypto;
+    const yx::plat::yxcTrustedOwners* m_pTrust;
 };

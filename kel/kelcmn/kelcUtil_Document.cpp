@@ -75,7 +75,8 @@ bool SkipToProgram(yxcMarkup& markup, const yxString& program)
 
 } // namespace
 
-bool _kelfOpenInfoDocument(kelcCrypto* crypto, const yxString& path, kelsINFO_DOCUMENT& doc)
+bool _kelfOpenInfoDocument(kelcCrypto* crypto, const yx::plat::yxcTrustedOwners* trust,
+                           const yxString& path, kelsINFO_DOCUMENT& doc)
 {
     if (!yxcPathUtil::GetAbsolutePathName(path, doc.filePath)) {
         return false;
@@ -84,9 +85,8 @@ bool _kelfOpenInfoDocument(kelcCrypto* crypto, const yxString& path, kelsINFO_DO
         return false;
     }
     // Located once, so the file that is read is the one whose folder the entries hang from.
-    doc.infoPath = kelcUtil::GetRealKelInfoPath(path);
     yxString text;
-    if (!crypto->DecryptFileToString(doc.infoPath, text)) {
+    if (!_kelfLocateInfoFile(path, trust, doc.infoPath) || !_kelfReadInfoText(crypto, doc.infoPath, text)) {
         return false;
     }
     if (!doc.markup.XmlLoadMemory(text)) {
@@ -161,7 +161,7 @@ bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc)
     if (!doc.markup.GetAttribText(kelATTR_NAME_SUB_HASH, subHash)) {
         subHash.clear();
     }
-    const yxString actual = kelcUtil::GetFileHash(doc.filePath);
+    const yxString actual = kelcUtil::GetFileHash(doc.hashPath.empty() ? doc.filePath : doc.hashPath);
     if (EqualNoCase(hash, actual)) {
         return true;
     }

@@ -7,6 +7,12 @@
 
 class kelcCrypto;
 
+namespace yx {
+namespace plat {
+class yxcTrustedOwners;
+} // namespace plat
+} // namespace yx
+
 namespace kel {
 namespace cmn {
 
@@ -15,6 +21,7 @@ struct kelsINFO_DOCUMENT {
     yx::cmn::yxcMarkup markup;   // cursor on "policy" once opened
     yx::cmn::yxString filePath;  // the installed file, resolved
     yx::cmn::yxString infoPath;  // the information file that was read
+    yx::cmn::yxString hashPath;  // where the file's bytes are read for its hash; "" = filePath
 };
 
 // How a file entry's full path is matched against the installed file.
@@ -31,10 +38,21 @@ enum keleEntrySearch {
     kelENTRY_FAILED,    // the document's layout stopped the walk
 };
 
+// The information file for path: "kelinfo.yxc" in its folder or up to four folders above,
+// resolved; kelINFO_PATH when none holds one. With trust, every folder passed and the file
+// found must be trusted by owners, or the lookup fails.
+bool _kelfLocateInfoFile(const yx::cmn::yxString& path, const yx::plat::yxcTrustedOwners* trust,
+                         yx::cmn::yxString& found);
+
+// Reads and decrypts the information file at path within its bounds: a regular file (never
+// opened otherwise, so a FIFO or device cannot block), at most kelINFO_FILE_MAX bytes, whose
+// text nests elements at most kelINFO_NESTING_MAX deep.
+bool _kelfReadInfoText(kelcCrypto* crypto, const yx::cmn::yxString& path, yx::cmn::yxString& text);
+
 // Resolves path (failing when it does not exist, before anything else is read), then
 // decrypts and parses its information file and puts the cursor on "policy".
-bool _kelfOpenInfoDocument(kelcCrypto* crypto, const yx::cmn::yxString& path,
-                           kelsINFO_DOCUMENT& doc);
+bool _kelfOpenInfoDocument(kelcCrypto* crypto, const yx::plat::yxcTrustedOwners* trust,
+                           const yx::cmn::yxString& path, kelsINFO_DOCUMENT& doc);
 
 // True when the file is the information file itself.
 bool _kelfIsInfoFile(const kelsINFO_DOCUMENT& doc);

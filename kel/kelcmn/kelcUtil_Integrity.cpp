@@ -4,14 +4,14 @@
 #include "kelDefine.h"
 #include "kelcUtil_Document.h"
 
+#include <string>
+
 using yx::cmn::yxString;
 
-bool kelcUtil::CheckIntegrity(const yxString& path, const yxString& program)
+namespace {
+
+bool CheckDocument(kel::cmn::kelsINFO_DOCUMENT& doc, const yxString& program)
 {
-    kel::cmn::kelsINFO_DOCUMENT doc;
-    if (!kel::cmn::_kelfOpenInfoDocument(m_pCrypto, path, doc)) {
-        return false;
-    }
     // The information file cannot record its own hash; it vouches for itself by its version.
     if (kel::cmn::_kelfIsInfoFile(doc)) {
         return doc.markup.FindChildNode(kel::cmn::kelNODE_NAME_VERSION, "", "");
@@ -24,4 +24,23 @@ bool kelcUtil::CheckIntegrity(const yxString& path, const yxString& program)
         return false;
     }
     return kel::cmn::_kelfEntryHashMatches(doc);
+}
+
+} // namespace
+
+bool kelcUtil::CheckIntegrity(const yxString& path, const yxString& program)
+{
+    kel::cmn::kelsINFO_DOCUMENT doc;
+    return kel::cmn::_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc) && CheckDocument(doc, program);
+}
+
+bool kelcUtil::CheckOpenFileIntegrity(const yxString& path, int fd, const yxString& program)
+{
+    if (fd < 0) {
+        return false;
+    }
+    kel::cmn::kelsINFO_DOCUMENT doc;
+    // The descriptor's own link reaches the open file, not whatever path names now.
+    doc.hashPath = "/proc/self/fd/" + std::to_string(fd);
+    return kel::cmn::_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc) && CheckDocument(doc, program);
 }

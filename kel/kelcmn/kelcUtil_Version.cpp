@@ -58,10 +58,10 @@ bool NameBelowDirectory(const yxString& filePath, const yxString& dirPath, yxStr
 }
 
 // Opens the document and walks it to the file's entry by its resolved path.
-keleEntrySearch FindExactEntry(kelcCrypto* crypto, const yxString& path, const yxString& program,
-                               kelsINFO_DOCUMENT& doc)
+keleEntrySearch FindExactEntry(kelcCrypto* crypto, const yx::plat::yxcTrustedOwners* trust, const yxString& path,
+                               const yxString& program, kelsINFO_DOCUMENT& doc)
 {
-    if (!_kelfOpenInfoDocument(crypto, path, doc) || !_kelfMoveToFirstDirectory(doc.markup)) {
+    if (!_kelfOpenInfoDocument(crypto, trust, path, doc) || !_kelfMoveToFirstDirectory(doc.markup)) {
         return kelENTRY_FAILED;
     }
     return _kelfFindFileEntry(doc, program, kelENTRY_MATCH_EXACT);
@@ -72,7 +72,7 @@ keleEntrySearch FindExactEntry(kelcCrypto* crypto, const yxString& path, const y
 bool kelcUtil::GetVersion(const yxString& path, const yxString& program, yxString& out)
 {
     kelsINFO_DOCUMENT doc;
-    if (!_kelfOpenInfoDocument(m_pCrypto, path, doc)) {
+    if (!_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc)) {
         return false;
     }
     if (_kelfIsInfoFile(doc)) {
@@ -101,7 +101,7 @@ bool kelcUtil::SetVersion(const yxString& path, const yxString& program, const y
         return false;
     }
     kelsINFO_DOCUMENT doc;
-    switch (FindExactEntry(m_pCrypto, path, program, doc)) {
+    switch (FindExactEntry(m_pCrypto, m_pTrust, path, program, doc)) {
     case kelENTRY_FAILED:
         return false;
     case kelENTRY_FOUND:
@@ -128,7 +128,7 @@ bool kelcUtil::SetVersion(const yxString& path, const yxString& program, const y
 bool kelcUtil::RemoveVersion(const yxString& path, const yxString& program)
 {
     kelsINFO_DOCUMENT doc;
-    switch (FindExactEntry(m_pCrypto, path, program, doc)) {
+    switch (FindExactEntry(m_pCrypto, m_pTrust, path, program, doc)) {
     case kelENTRY_FAILED:
         return false;
     case kelENTRY_EXHAUSTED:

@@ -20,6 +20,9 @@ struct Paths {
     static std::string Socket() { return RunDir() + "/" + KEL_HELPER_ID; }
     static std::string Uninstaller() { return Product() + "KEL/keluninst.app/Contents/MacOS/keluninst"; }
     static std::string Record() { return Product() + "uninstall.record"; }
+    static std::string State() { return Product() + "uninstall.state"; }
+    static std::string InfoFile() { return Product() + "kelinfo.yxc"; }
+    static std::string Module() { return Product() + "libzqcf_osx_u.dylib"; }
 };
 
 // A child process with its standard output on a pipe (standard input and error: /dev/null)

@@ -1,5 +1,5 @@
 // The request sequence without the service host: real product folders, the real signed module,
-// real uninstallers started through the shell.
+// real uninstallers started from their checked descriptors.
 #include "HelperTestSupport.h"
 #include "kelDefine.h"
 #include "kelUninstRequest.h"
@@ -9,36 +9,12 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 using namespace helpertest;
 
 namespace {
-
-TEST(UninstCommand, QuotesPathsTheShellTakesLiterally)
-{
-    struct Case {
-        std::string path;
-        std::string command; // "" = refused
-    } const cases[] = {
-        {"/Applications/Corvane/Tessaly V1/KEL/keluninst.app/Contents/MacOS/keluninst",
-         "\"/Applications/Corvane/Tessaly V1/KEL/keluninst.app/Contents/MacOS/keluninst\""},
-        {"/opt/a b;c|d&e'f*g?h(i)<j>~k#l%m", "\"/opt/a b;c|d&e'f*g?h(i)<j>~k#l%m\""},
-        {"/opt/a\"; rm -rf /tmp/x; \"", ""},
-        {"/opt/$(id)", ""},
-        {"/opt/$HOME", ""},
-        {"/opt/`id`", ""},
-        {"/opt/a\\", ""},
-        {"/opt/a\nb", ""},
-        {"/opt/a\rb", ""},
-        {std::string("/opt/a\0b", 8), ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(kelfUninstCommand(c.path), c.command) << c.path;
-    }
-    static_assert(kelfIsShellQuotable("/Applications/Corvane/Tessaly V1/"));
-    static_assert(!kelfIsShellQuotable("/a$b"));
-}
 
 // A product folder built by the sandbox tool in a temporary folder, and a record of what the
 // uninstaller did.
@@ -59,7 +35,7 @@ protected:
     keleUninstResult Run(int& replies, std::string& recordAtReply)
     {
         const std::string module = m_Product + "libzqcf_osx_u.dylib";
-        const kelsUNINSTPATHS paths = {module.c_str(), m_Uninst.c_str(), kel::cmn::kelUNINST};
+        const kelsUNINSTPATHS paths = {m_Product.c_str(), module.c_str(), m_Uninst.c_str(), kel::cmn::kelUNINST};
         return kelfRunUninstRequest(paths, [&] {
             ++replies;
             recordAtReply = ReadText(m_Record);
@@ -120,20 +96,19 @@ TEST_F(UninstRequest, ModuleOfAnotherTeamLoadsNothingAndRunsNothing)
     EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), nullptr);
 }
 
-TEST_F(UninstRequest, PathTheShellWouldInterpretIsRefused)
+TEST_F(UninstRequest, PathsWithShellCharactersAreRunAsTheyStand)
 {
-    // A genuine product under a folder whose name holds a '$': the file matches its record, but
-    // the command could not name it literally.
-    const std::string dir = FreshDir() + "/$HOME";
+    // No shell is involved any more: a folder named like a command substitution is just a name.
+    const std::string dir = FreshDir() + "/$(touch pwned)\"; `id`";
     m_Product = dir + "/Tessaly V1/";
     m_Record = FreshDir() + "/runs";
     m_Uninst = m_Product + "KEL/keluninst.app/Contents/MacOS/keluninst";
     ASSERT_TRUE(BuildProduct(m_Product, ZQCF_PATH, Script("echo ran >> '" + m_Record + "'"), ""));
     int replies = 0;
     std::string atReply;
-    EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_NOT_GENUINE);
-    EXPECT_EQ(replies, 0);
-    EXPECT_EQ(ReadText(m_Record), "");
+    EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_REPLIED);
+    EXPECT_EQ(atReply, "ran\n");
+    EXPECT_FALSE(std::filesystem::exists("/pwned"));
 }
 
 } // namespace

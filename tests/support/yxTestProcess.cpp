@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -135,10 +136,12 @@ bool ChildProcess::Reap(int timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         int status = 0;
-        const pid_t r = waitpid(m_pid, &status, WNOHANG);
+        struct rusage usage = {};
+        const pid_t r = wait4(m_pid, &status, WNOHANG, &usage);
         if (r == m_pid) {
             m_reaped = true;
             m_status = status;
+            m_maxRssKiB = usage.ru_maxrss;
             return true;
         }
         if (r < 0 || RemainingMs(deadline) == 0) {

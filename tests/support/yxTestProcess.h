@@ -37,6 +37,10 @@ public:
     int ExitStatus(int timeoutMs = 5000);
     bool Alive();
     pid_t Pid() const { return m_pid; }
+    // Takes over a child forked elsewhere (its output is not read); only before Start.
+    void Adopt(pid_t pid) { m_pid = pid; }
+    // Peak resident memory of the child in KiB once it has been waited for; -1 before.
+    long MaxRssKiB() const { return m_maxRssKiB; }
 
 private:
     bool Reap(int timeoutMs);
@@ -46,6 +50,7 @@ private:
     std::string m_buffer;
     bool m_reaped = false;
     int m_status = 0;
+    long m_maxRssKiB = -1;
 };
 
 // A raw SOCK_SEQPACKET connection to the socket at path; -1 on failure.

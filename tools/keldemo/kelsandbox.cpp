@@ -10,7 +10,8 @@
 //
 // The information file is encrypted through the vendor module given by --cipher-module (the
 // --module file by default), verified and loaded as the helper does it, so a sandbox can carry
-// a module the helper must refuse. DIR must not exist yet, or be empty.
+// a module the helper must refuse. DIR must not exist yet, or be empty. Nothing in it is left
+// writable by group or others.
 // Exit status: 0 done, 1 failed (a line on standard error says why), 2 usage.
 #include "kelcCrypto.h"
 #include "kelcUtil.h"
@@ -103,6 +104,22 @@ bool WriteInfo(const fs::path& product, const std::string& cipherModule)
     return genuine || Fail("cannot write a readable information file");
 }
 
+// The helper relies only on what no other user can change: whatever the umask, nothing in
+// the product folder is left writable by group or others.
+bool CloseToOthers(const fs::path& product)
+{
+    constexpr fs::perms open = fs::perms::group_write | fs::perms::others_write;
+    std::error_code error;
+    fs::permissions(product, open, fs::perm_options::remove, error);
+    for (auto it = fs::recursive_directory_iterator(product, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (!it->is_symlink()) {
+            fs::permissions(it->path(), open, fs::perm_options::remove, error);
+        }
+    }
+    return !error || Fail("cannot close the product folder to other users");
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: kelsandbox --product DIR --module FILE --uninstaller FILE [--cipher-module FILE]\n");
@@ -135,6 +152,6 @@ int main(int argc, char** argv)
     }
     const bool ok = CopyExecutable(options["--module"], product / "libzqcf_osx_u.dylib") &&
                     CopyExecutable(options["--uninstaller"], product / kUninstDir / "keluninst") &&
-                    WritePayload(product) && WriteInfo(product, cipherModule);
+                    WritePayload(product) && WriteInfo(product, cipherModule) && CloseToOthers(product);
     return ok ? 0 : 1;
 }

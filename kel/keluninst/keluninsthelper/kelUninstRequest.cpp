@@ -1,44 +1,62 @@
 #include "kelUninstRequest.h"
 
+#include "kelUninstRun.h"
 #include "kelcUtil.h"
-#include "yxCore/yxcStringUtil.h"
+#include "plat/yxcTrustedOwners.h"
 #include "yxcZqCryptoManager.h"
 
-#include <cstdlib>
+#include <unistd.h>
+
 #include <memory>
 
 using yx::cmn::yxString;
 
-yxString kelfUninstCommand(const yxString& path)
-{
-    if (path.find('\0') != yxString::npos || !kelfIsShellQuotable(path.c_str())) {
-        return yxString();
+namespace {
+
+// Closes the uninstaller's descriptor (and with it the lease) however the request ends.
+struct kelsFD {
+    int fd = -1;
+    ~kelsFD()
+    {
+        if (fd >= 0) {
+            close(fd);
+        }
     }
-    return yx::cmn::yxcStringUtil::Format("\"%s\"", path.c_str());
+};
+
+keleUninstResult Refuse(std::unique_ptr<kelcUtil>& util)
+{
+    // The cipher of util points at the manager: let it go first.
+    util.reset();
+    yxcZqCryptoManager::FreeInstance();
+    return kelUNINST_RESULT_NOT_GENUINE;
 }
+
+} // namespace
 
 keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::function<void()>& reply)
 {
+    const yx::plat::yxcTrustedOwners& trust = kelfTrustedOwners();
+    std::unique_ptr<kelcUtil> util;
+    // Nothing is loaded from a place another user could have changed.
+    if (!trust.IsTrustedPath(paths.productDir) || !trust.IsTrustedPath(paths.modulePath)) {
+        return Refuse(util);
+    }
     yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(paths.modulePath);
     if (manager == nullptr) {
         return kelUNINST_RESULT_NO_MANAGER;
     }
 
-    // A path the shell would not take literally is refused like a file that does not match.
-    const yxString command = kelfUninstCommand(paths.uninstPath);
-    auto util = std::make_unique<kelcUtil>(manager);
-    if (command.empty() || !util->CheckIntegrity(paths.uninstPath, paths.program)) {
-        // The cipher of util points at the manager: let it go first.
-        util.reset();
-        yxcZqCryptoManager::FreeInstance();
-        return kelUNINST_RESULT_NOT_GENUINE;
+    util = std::make_unique<kelcUtil>(manager);
+    util->SetTrustedOwners(&trust);
+    kelsFD uninst;
+    uninst.fd = kelfOpenUninstaller(paths.uninstPath);
+    if (uninst.fd < 0 || !util->CheckOpenFileIntegrity(paths.uninstPath, uninst.fd, paths.program)) {
+        return Refuse(util);
     }
 
-    // The check hashed the file by path and the shell opens it by path again. Both paths are
-    // compiled in and lie in the root-owned product folder, which no unprivileged user can
-    // redirect; the uninstaller's own outcome is not the helper's business.
-    const int status = std::system(command.c_str());
-    (void)status;
+    // Whether the uninstaller could be started, and how it ended, is not the helper's business.
+    kelfRunUninstaller(uninst.fd, paths.uninstPath);
     reply();
     return kelUNINST_RESULT_REPLIED;
 }

@@ -17,8 +17,6 @@ namespace {
 
 // The uninstaller executable; known to this file only.
 constexpr char kelUNINST_PATH[] = KEL_SETTING_PRODUCT_DIR "KEL/keluninst.app/Contents/MacOS/keluninst";
-static_assert(kelfIsShellQuotable(kelUNINST_PATH),
-              "the product folder must not contain characters the shell interprets inside double quotes");
 
 constexpr char kelRUN_DIR[] = KEL_SETTING_RUN_DIR;
 
@@ -36,7 +34,8 @@ void HandleMessage(const yxSvcObject& event)
     }
     const yxSvcConnection remote = yxfSvcGetRemoteConnection(event);
 
-    const kelsUNINSTPATHS paths = {kel::cmn::kelZQ_CRYPTO_LIB_PATH, kelUNINST_PATH, kel::cmn::kelUNINST};
+    const kelsUNINSTPATHS paths = {KEL_SETTING_PRODUCT_DIR, kel::cmn::kelZQ_CRYPTO_LIB_PATH, kelUNINST_PATH,
+                                   kel::cmn::kelUNINST};
     const keleUninstResult result = kelfRunUninstRequest(paths, [&event, &remote] {
         // A message without a reply context gets no reply object, and then nothing is sent.
         const yxSvcObject reply = yxfSvcCreateReply(event);

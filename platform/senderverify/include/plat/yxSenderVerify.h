@@ -12,6 +12,18 @@
 // accept. The helper never acts on a message's contents: whoever sends, all a message can
 // cause is running the genuine, hash-checked uninstaller, so the worst any race can achieve
 // is exactly that.
+//
+// What this verification does not cover, as measured:
+//  - a process connects, forks a child that is not signed and keeps the socket, then execs
+//    the genuine client; the child sends, and is served (the peer recorded at accept is the
+//    parent, which by then is the genuine client);
+//  - code injected into the genuine client (LD_PRELOAD, or ptrace by its own user) is served:
+//    the check covers the executable, not what runs inside the process;
+//  - without SO_PEERPIDFD, the pid-reuse window lasts as long as the helper is busy, since the
+//    pidfd is only opened when the helper gets round to accepting.
+// None of these gains more than running the genuine, hash-checked uninstaller: the helper
+// reads nothing from the message, and what it runs, how, and from which file is fixed by the
+// build and checked on every request, whoever sends it.
 #pragma once
 
 #include "plat/yxServiceHost.h"
