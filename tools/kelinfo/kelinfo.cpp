@@ -124,6 +124,20 @@ std::string Relative(const std::string& path, const std::string& base)
     return path.compare(0, base.size(), base) == 0 ? path.substr(base.size()) : path;
 }
 
+// Every record of the information file, and the folder its paths are relative to.
+bool ReadRecords(const Module& module, const Options& options, const std::string& file,
+                 std::vector<kelsFILE_RECORD>& records, std::string& base)
+{
+    kelcUtil util(module.Get());
+    yx::cmn::yxString absolute;
+    if (!util.GetFileRecords(file, records) || !yx::cmn::yxcPathUtil::GetAbsolutePathName(file, absolute)) {
+        Error(kTool, NotDecrypted(file, options));
+        return false;
+    }
+    base = yx::cmn::yxcPathUtil::GetDirectoryName(absolute);
+    return true;
+}
+
 int Create(const Options& options)
 {
     kelsCREATE_REQUEST request;
@@ -167,15 +181,11 @@ int Show(const Options& options, const std::string& file)
         std::fputs(text.c_str(), stdout);
         return 0;
     }
-    kelcUtil util(module.Get());
     std::vector<kelsFILE_RECORD> records;
-    if (!util.GetFileRecords(file, records)) {
-        Error(kTool, NotDecrypted(file, options));
+    std::string base;
+    if (!ReadRecords(module, options, file, records, base)) {
         return kUnreadable;
     }
-    yx::cmn::yxString absolute;
-    yx::cmn::yxcPathUtil::GetAbsolutePathName(file, absolute);
-    const std::string base = yx::cmn::yxcPathUtil::GetDirectoryName(absolute);
     for (const kelsFILE_RECORD& record : records) {
         std::printf("%s\t%s\t%s\t%s\n", record.program.c_str(), Relative(record.path, base).c_str(),
                     record.version.c_str(), record.hash.c_str());
@@ -189,15 +199,11 @@ int Verify(const Options& options, const std::string& file)
     if (!CheckReadable(file) || !module.Load(options.module)) {
         return kUnreadable;
     }
-    kelcUtil util(module.Get());
     std::vector<kelsFILE_RECORD> records;
-    if (!util.GetFileRecords(file, records)) {
-        Error(kTool, NotDecrypted(file, options));
+    std::string base;
+    if (!ReadRecords(module, options, file, records, base)) {
         return kUnreadable;
     }
-    yx::cmn::yxString absolute;
-    yx::cmn::yxcPathUtil::GetAbsolutePathName(file, absolute);
-    const std::string base = yx::cmn::yxcPathUtil::GetDirectoryName(absolute);
     bool allMatch = true;
     for (const kelsFILE_RECORD& record : records) {
         struct stat st;
