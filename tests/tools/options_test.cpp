@@ -90,6 +90,8 @@ TEST(ToolOptions, UsageErrorsAndOptionForms)
         {"keluninst", {"--request", "--timeout=abc"}, 2, false, "keluninst: --timeout takes milliseconds from 1 to 3600000"},
         {"keluninst", {"--send", "r"}, 2, false, "keluninst: the client options need --request"},
         {"keluninst", {"--request", "--bogus"}, 2, false, "keluninst: unknown option '--bogus'"},
+        {"keluninst", {"--request", "--run-dir=/nonexistent/run"}, 4, false,
+         "keluninst: cannot connect to /nonexistent/run/" KEL_HELPER_ID ": No such file or directory"},
     };
     for (const Case& c : cases) {
         std::string line = c.tool;

@@ -248,8 +248,9 @@ int SendOne(yxcSvcClient& client, char letter, int timeoutMs)
 int Ask(const Request& request)
 {
     yxcSvcClient client;
+    errno = 0;
     if (!client.Connect(kel::cmn::kelUNINST_HELPER, request.runDir)) {
-        std::printf("cannot connect to %s/%s\n", request.runDir.c_str(), kel::cmn::kelUNINST_HELPER);
+        kel::tool::SystemError(kTool, "cannot connect to " + request.runDir + "/" + kel::cmn::kelUNINST_HELPER, errno);
         return kNoService;
     }
     for (long round = 0; round < request.count; ++round) {
