@@ -163,7 +163,8 @@ public:
     yxcSvcClient(const yxcSvcClient&) = delete;
     yxcSvcClient& operator=(const yxcSvcClient&) = delete;
 
-    // Connects to <runDir>/<serviceName>. Closes any earlier connection first.
+    // Connects to <runDir>/<serviceName>. Closes any earlier connection first. When connecting
+    // itself fails, errno says why.
     bool Connect(const std::string& serviceName, const std::string& runDir);
     // Sends one message. With wantsReply the message carries a reply context and *pId (when
     // given) receives its id for WaitForReply; without it the service cannot reply.

@@ -40,7 +40,9 @@ public:
         if (fd < 0)
             return false;
         if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
+            const int why = errno; // for the caller's message
             close(fd);
+            errno = why;
             return false;
         }
         m_fd = fd;
