@@ -62,6 +62,7 @@ const char* yxfSignStatusName(yxeSignStatus status)
     case yxeSignStatus::BadRequirement: return "BadRequirement";
     case yxeSignStatus::RequirementFailed: return "RequirementFailed";
     case yxeSignStatus::ProcessGone: return "ProcessGone";
+    case yxeSignStatus::OlderLayout: return "OlderLayout";
     }
     return "Unknown";
 }

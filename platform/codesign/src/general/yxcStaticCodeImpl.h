@@ -14,7 +14,10 @@ namespace plat {
 
 class yxcStaticCodeImpl {
 public:
-    // keepCopy: keep the bytes read in a sealed memory file (VerifiedFd).
+    // keepCopy: read and hash the whole file now, keeping the bytes in a sealed memory file
+    // (VerifiedFd). Without it only the trailer and block are read now and the original bytes
+    // are hashed from fd by each check, once everything cheaper has passed: fd must then stay
+    // open for the object's life.
     static yxeSignStatus Create(int fd, bool keepCopy, std::unique_ptr<yxcStaticCodeImpl>& out);
 
     yxeSignStatus CheckValidity(const std::string& requirement) const;
@@ -22,8 +25,9 @@ public:
     int VerifiedFd() const { return m_snapshot.Fd(); }
 
 private:
-    // Signature, chain and hash; on Ok, what the signature establishes.
-    yxeSignStatus Verify(yxsSigningFacts& facts) const;
+    // Signature, chain, the requirement (when given), signed length and hash; on Ok, what the
+    // signature establishes.
+    yxeSignStatus Verify(const yxcRequirement* requirement, yxsSigningFacts& facts) const;
 
     yxcFileSnapshot m_snapshot;
     yxsCodeDirectory m_directory;
