@@ -57,6 +57,9 @@ std::string ServerBinary();
 
 // A raw SOCK_SEQPACKET connection to path; -1 on failure.
 int RawConnect(const std::string& path);
+// The same, connected by a child switched to uid (and gid = uid) and handed back: the service
+// sees uid as its peer. The folders on the way must let uid through.
+int RawConnectAs(const std::string& path, uid_t uid);
 // True when the peer closes fd (end of file or reset) within timeoutMs.
 bool SeesEnd(int fd, int timeoutMs = 5000);
 // True when a record is waiting on fd within timeoutMs.
