@@ -3,6 +3,7 @@
 #include "yxTestTempDir.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -53,7 +54,7 @@ Process::~Process()
     }
 }
 
-bool Process::Start(const std::vector<std::string>& argv)
+bool Process::Start(const std::vector<std::string>& argv, uid_t asUid)
 {
     int out[2];
     if (argv.empty() || pipe2(out, O_CLOEXEC) != 0) {
@@ -75,6 +76,10 @@ bool Process::Start(const std::vector<std::string>& argv)
         const int null = open("/dev/null", O_RDWR);
         if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || dup2(null, 2) < 0 ||
             close_range(3, ~0U, 0) != 0) {
+            _exit(126);
+        }
+        if (asUid != 0 &&
+            (setgroups(0, nullptr) != 0 || setresgid(asUid, asUid, asUid) != 0 || setresuid(asUid, asUid, asUid) != 0)) {
             _exit(126);
         }
         execv(args[0], args.data());
@@ -153,14 +158,14 @@ bool Process::Alive()
 }
 
 ClientResult RunClient(const std::string& letters, int timeoutMs, const std::string& binary,
-                       const std::vector<std::string>& extra)
+                       const std::vector<std::string>& extra, uid_t asUid)
 {
     Process client;
     std::vector<std::string> argv = {binary,   "--request", "--run-dir", Paths::RunDir(), "--send", letters,
                                      "--timeout", std::to_string(timeoutMs)};
     argv.insert(argv.end(), extra.begin(), extra.end());
     ClientResult result;
-    if (!client.Start(argv)) {
+    if (!client.Start(argv, asUid)) {
         return result;
     }
     result.output = client.Rest(timeoutMs + 60000);

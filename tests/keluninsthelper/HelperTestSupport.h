@@ -28,7 +28,8 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    bool Start(const std::vector<std::string>& argv);
+    // asUid: run as that user (and group of the same number), without supplementary groups.
+    bool Start(const std::vector<std::string>& argv, uid_t asUid = 0);
     // The next line of output, or nothing within timeoutMs (or at its end).
     std::optional<std::string> Line(int timeoutMs = 10000);
     // Everything the child still writes, until it closes its output.
@@ -54,7 +55,8 @@ struct ClientResult {
 
 // Runs a client binary (the signed demo uninstaller by default) against the sandbox helper.
 ClientResult RunClient(const std::string& letters, int timeoutMs = 10000,
-                       const std::string& binary = KEL_DEMO_UNINST, const std::vector<std::string>& extra = {});
+                       const std::string& binary = KEL_DEMO_UNINST, const std::vector<std::string>& extra = {},
+                       uid_t asUid = 0);
 
 // Builds a product folder (which must not exist) with the sandbox tool; an empty cipher module
 // means the module itself.
