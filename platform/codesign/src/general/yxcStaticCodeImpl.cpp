@@ -16,7 +16,7 @@ yxeSignStatus yxcStaticCodeImpl::Create(int fd, bool keepCopy, std::unique_ptr<y
     if (status != yxeSignStatus::Ok)
         return status;
     std::vector<uint8_t> content;
-    if (!yxfCmsContent(impl->m_snapshot.Block(), content))
+    if (!impl->m_cms.Decode(impl->m_snapshot.Block()) || !impl->m_cms.Content(content))
         return yxeSignStatus::Malformed;
     switch (yxfDecodeCodeDirectory(content.data(), content.size(), impl->m_directory)) {
     case yxeCodeDirectoryDecode::Ok:
@@ -39,7 +39,7 @@ yxeSignStatus yxcStaticCodeImpl::Create(int fd, bool keepCopy, std::unique_ptr<y
 
 yxeSignStatus yxcStaticCodeImpl::Verify(const yxcRequirement* requirement, yxsSigningFacts& facts) const
 {
-    yxeSignStatus status = yxfCmsVerify(m_snapshot.Block(), facts.chain, facts.anchored);
+    yxeSignStatus status = m_cms.Verify(facts.chain, facts.anchored);
     if (status != yxeSignStatus::Ok)
         return status;
     facts.identifier = m_directory.identifier;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../posix/yxFileSnapshot.h"
+#include "yxCmsBlock.h"
 #include "plat/yxcCodeSign.h"
 #include "yxCodeDirectory.h"
 #include "yxRequirement.h"
@@ -30,6 +31,7 @@ private:
     yxeSignStatus Verify(const yxcRequirement* requirement, yxsSigningFacts& facts) const;
 
     yxcFileSnapshot m_snapshot;
+    yxcCmsBlock m_cms;
     yxsCodeDirectory m_directory;
 };
 

@@ -139,7 +139,9 @@ yxeSignStatus yxcFileSnapshot::Pass(int copyTo, uint8_t (&sha256)[yxSHA256_SIZE]
         return yxeSignStatus::NoFile;
     std::vector<uint8_t> tail;
     tail.reserve(m_layout.blockLength + yxSIGN_TRAILER_SIZE);
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
+    // One buffer per thread for the life of the process: a fresh one would be mapped and
+    // faulted in page by page on every check, which costs more than the hash of a small file.
+    thread_local const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
 
     for (uint64_t offset = 0; offset < m_size;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, m_size - offset));
