@@ -84,12 +84,13 @@ std::vector<std::uint8_t> ValidRecord()
     return bytes;
 }
 
-// Connects again and again, keeping up to keep connections open, closing the oldest; with
-// record, sends it on each.
+// Connects again and again, keeping up to keep connections open (more than the helper holds),
+// closing the oldest. With record, sends it on each new connection and again on all the others
+// each time, so that the flood's connections always look busier than anyone else's.
 void Connections(Clock::time_point until, std::size_t keep, const std::vector<std::uint8_t>* record)
 {
     std::deque<int> open;
-    for (int n = 0; n < 20000 && Clock::now() < until; ++n) {
+    for (std::size_t n = 0; n < 20000 && Clock::now() < until; ++n) {
         const int fd = Connect();
         if (fd < 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -97,6 +98,9 @@ void Connections(Clock::time_point until, std::size_t keep, const std::vector<st
         }
         if (record) {
             (void)send(fd, record->data(), record->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (const int again : open) {
+                (void)send(again, record->data(), record->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
         }
         open.push_back(fd);
         if (open.size() > keep) {
@@ -198,7 +202,7 @@ protected:
 TEST_F(HelperFlood, ChurnWithValidRecords)
 {
     const std::vector<std::uint8_t> record = ValidRecord();
-    Flood flood([&record](Clock::time_point until) { Connections(until, 64, &record); });
+    Flood flood([&record](Clock::time_point until) { Connections(until, 96, &record); });
     ExpectGenuineServed(flood);
 }
 
