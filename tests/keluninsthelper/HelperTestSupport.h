@@ -87,4 +87,7 @@ long ResidentKiB(pid_t pid);
 
 std::string ReadFile(const std::string& path);
 
+// Runs a shell command; its exit status (-1 when it did not exit) and its output and errors.
+int RunShell(const std::string& command, std::string& output);
+
 } // namespace helpertest

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -16,28 +13,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Capture(const std::string& command, std::string& output)
-{
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        return -1;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 const char* const kDevNames[] = {"KEL_ARIA_MK", "KEL_IV", "KEL_WBLT_ARIA_MASTERKEY", "KEL_TRUST_ANCHOR"};
 
 // Configures the project (nothing is built) into a fresh folder; its output.
 std::string Configure(const std::string& dir, const std::string& options)
 {
     std::string output;
-    EXPECT_EQ(Capture(std::string("'" KEL_CMAKE "' -S '" KEL_SOURCE_DIR "' -B '") + dir +
+    EXPECT_EQ(RunShell(std::string("'" KEL_CMAKE "' -S '" KEL_SOURCE_DIR "' -B '") + dir +
                           "' -G Ninja -DYX_BUILD_TESTS=OFF -DYX_BUILD_BENCH=OFF " + options,
                       output),
               0)
@@ -56,7 +38,7 @@ TEST(HelperInstall, ThisBuildWithDevelopmentKeysRefusesToInstall)
 {
     const std::string prefix = TempDir();
     std::string output;
-    EXPECT_NE(Capture("'" KEL_CMAKE "' --install '" KEL_BINARY_DIR "' --prefix '" + prefix + "'", output), 0);
+    EXPECT_NE(RunShell("'" KEL_CMAKE "' --install '" KEL_BINARY_DIR "' --prefix '" + prefix + "'", output), 0);
     EXPECT_NE(output.find("Refusing to install the uninstall helper"), std::string::npos) << output;
     for (const char* name : kDevNames) {
         EXPECT_NE(output.find(std::string(name) + ": the development"), std::string::npos) << name << "\n" << output;

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,22 +35,6 @@ std::string Which(const std::string& program)
         }
     }
     return "";
-}
-
-// A command's standard output and error, and its exit status.
-int Capture(const std::string& command, std::string& output)
-{
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        return -1;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The units in a fresh folder, the service starting the built helper: systemd checks that the
@@ -94,12 +76,12 @@ TEST(HelperUnits, SystemdRatesTheServiceSafeAndFindsNothingToFault)
     const std::string service = dir + "/" KEL_HELPER_ID ".service";
 
     std::string verify;
-    EXPECT_EQ(Capture(analyze + " verify '" + dir + "/" KEL_HELPER_ID ".socket' '" + service + "'", verify), 0)
+    EXPECT_EQ(RunShell(analyze + " verify '" + dir + "/" KEL_HELPER_ID ".socket' '" + service + "'", verify), 0)
         << verify;
     EXPECT_EQ(verify, "");
 
     std::string security;
-    ASSERT_EQ(Capture(analyze + " security --offline=true --no-pager '" + service + "'", security), 0) << security;
+    ASSERT_EQ(RunShell(analyze + " security --offline=true --no-pager '" + service + "'", security), 0) << security;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(security, m, std::regex("Overall exposure level for [^:]*: ([0-9]+\\.[0-9])")))
         << security;

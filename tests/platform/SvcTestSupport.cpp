@@ -147,6 +147,28 @@ int RawConnect(const std::string& path)
     return fd;
 }
 
+namespace {
+
+// One byte with room for one descriptor beside it.
+struct FdMessage {
+    FdMessage()
+    {
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof(control);
+    }
+    FdMessage(const FdMessage&) = delete;
+    FdMessage& operator=(const FdMessage&) = delete;
+
+    char byte = 0;
+    iovec iov{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+};
+
+} // namespace
+
 int RawConnectAs(const std::string& path, uid_t uid)
 {
     int pair[2];
@@ -160,34 +182,20 @@ int RawConnectAs(const std::string& path, uid_t uid)
         const int fd = RawConnect(path);
         if (fd < 0)
             _exit(1);
-        char byte = 0;
-        iovec iov{&byte, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof(control);
-        cmsghdr* cm = CMSG_FIRSTHDR(&msg);
+        FdMessage m;
+        cmsghdr* cm = CMSG_FIRSTHDR(&m.msg);
         cm->cmsg_level = SOL_SOCKET;
         cm->cmsg_type = SCM_RIGHTS;
         cm->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(cm), &fd, sizeof(int));
-        _exit(sendmsg(pair[1], &msg, 0) == 1 ? 0 : 1);
+        _exit(sendmsg(pair[1], &m.msg, 0) == 1 ? 0 : 1);
     }
     close(pair[1]);
     int fd = -1;
     if (child > 0) {
-        char byte = 0;
-        iovec iov{&byte, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof(control);
-        if (recvmsg(pair[0], &msg, MSG_CMSG_CLOEXEC) == 1) {
-            const cmsghdr* cm = CMSG_FIRSTHDR(&msg);
+        FdMessage m;
+        if (recvmsg(pair[0], &m.msg, MSG_CMSG_CLOEXEC) == 1) {
+            const cmsghdr* cm = CMSG_FIRSTHDR(&m.msg);
             if (cm && cm->cmsg_type == SCM_RIGHTS && cm->cmsg_len == CMSG_LEN(sizeof(int)))
                 std::memcpy(&fd, CMSG_DATA(cm), sizeof(int));
         }
