@@ -7,7 +7,9 @@
 //   floor  the least any such check can do: SHA-256 of the client's signed bytes, already in
 //          memory, plus one OpenSSL CMS verification (decode, signature, chain to the anchor)
 //          of its block, also from memory.
-// Prints the medians and check / floor; the target is at most 1.3.
+// Prints the medians and check / floor; the target is at most 1.3. Then the check of a sender
+// that must be refused cheaply: a 1 GiB copy of the client (its bytes, a hole, its genuine block
+// and trailer), against the genuine client's check.
 //
 //   sendercheck_bench [rounds]      default 400
 #include "plat/yxcCodeSign.h"
@@ -20,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -105,20 +108,42 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot listen at %s\n", socketPath.c_str());
         return 1;
     }
-    const pid_t client = fork();
-    if (client == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(YX_BENCH_CLIENT, YX_BENCH_CLIENT, "--request", "--run-dir", dir, "--send", "r", "--timeout", "600000",
-              static_cast<char*>(nullptr));
-        _exit(127);
+    // Starts program as a client; returns once it has connected, so /proc names its executable.
+    const auto start = [&](const std::string& program, pid_t& pid, int& pidfd, int& peer) {
+        pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(program.c_str(), program.c_str(), "--request", "--run-dir", dir, "--send", "r", "--timeout",
+                  "600000", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        return pid > 0 && pidfd >= 0 && peer >= 0;
+    };
+    pid_t client = -1;
+    int pidfd = -1;
+    int peer = -1;
+    const std::string big = std::string(dir) + "/oversized";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(original));
     }
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, client, 0));
-    // Wait until the client has connected, so /proc names its own executable.
-    const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (pidfd < 0 || peer < 0) {
-        std::fprintf(stderr, "the client did not start\n");
+    pid_t bigClient = -1;
+    int bigPidfd = -1;
+    int bigPeer = -1;
+    if (truncate(big.c_str(), (off_t(1) << 30) - static_cast<off_t>(blockLength + 32)) != 0) {
+        return 1;
+    }
+    {
+        std::ofstream out(big, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(block), static_cast<std::streamsize>(blockLength + 32));
+    }
+    if (chmod(big.c_str(), 0755) != 0 || !start(YX_BENCH_CLIENT, client, pidfd, peer) ||
+        !start(big, bigClient, bigPidfd, bigPeer)) {
+        std::fprintf(stderr, "the clients did not start\n");
         return 1;
     }
 
@@ -153,8 +178,24 @@ int main(int argc, char** argv)
         floors.push_back(s + c);
     }
 
-    kill(client, SIGKILL);
-    waitpid(client, nullptr, 0);
+    const auto refuse = [&] {
+        const yxeSignStatus status = yxfCheckProcess(bigClient, bigPidfd, kRequirement);
+        if (status != yxeSignStatus::HashMismatch)
+            std::fprintf(stderr, "oversized sender: %s\n", yxfSignStatusName(status));
+        return status == yxeSignStatus::HashMismatch;
+    };
+    std::vector<double> refusals, genuine;
+    for (int i = 0; i < rounds; ++i) {
+        refusals.push_back(TimeMs(refuse));
+        genuine.push_back(TimeMs(check));
+    }
+
+    for (const pid_t pid : {client, bigClient}) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(bigPeer);
+    unlink(big.c_str());
     close(peer);
     close(listener);
     unlink(socketPath.c_str());
@@ -168,5 +209,7 @@ int main(int argc, char** argv)
     std::printf("  floor                 %8.3f ms  (SHA-256 %.3f ms + CMS verification %.3f ms)\n", floorMs,
                 Median(shas), Median(cmss));
     std::printf("  check / floor         %8.2f  (target <= 1.30)\n", checkMs / floorMs);
+    std::printf("oversized sender (1 GiB, the genuine block): refused in %.3f ms; the genuine check then %.3f ms\n",
+                Median(refusals), Median(genuine));
     return 0;
 }
