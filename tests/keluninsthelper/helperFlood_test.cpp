@@ -90,7 +90,7 @@ std::vector<std::uint8_t> ValidRecord()
 void Connections(Clock::time_point until, std::size_t keep, const std::vector<std::uint8_t>* record)
 {
     std::deque<int> open;
-    for (std::size_t n = 0; n < 20000 && Clock::now() < until; ++n) {
+    for (std::size_t n = 0; n < 500000 && Clock::now() < until; ++n) {
         const int fd = Connect();
         if (fd < 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
