@@ -24,5 +24,21 @@ bool yxcDirUtil::Create(const yxString& path)
     return yxcDirUtilImpl::Create(path, kFolderMode);
 }
 
+bool yxcDirUtil::Delete(const yxString& folder)
+{
+    return yxcDirUtilImpl::Delete(folder);
+}
+
+void yxcDirUtil::GetFileList(yxcStringList& list, const yxString& folder, const yxString& filter,
+                             bool addFolders, bool recursive)
+{
+    yxcDirUtilImpl::GetFileList(list, folder, filter, addFolders, recursive);
+}
+
+bool yxcDirUtil::IsEmpty(const yxString& folder, bool recursive)
+{
+    return yxcDirUtilImpl::IsEmpty(folder, recursive);
+}
+
 } // namespace cmn
 } // namespace yx

@@ -8,6 +8,8 @@
 namespace yx {
 namespace cmn {
 
+class yxcStringList;
+
 class yxcDirUtilImpl {
 public:
     yxcDirUtilImpl() = delete;
@@ -15,6 +17,10 @@ public:
     static bool IsExists(const yxString& path);
     static bool IsDirectory(const yxString& path);
     static bool Create(const yxString& path, uint16_t mode);
+    static bool Delete(const yxString& folder);
+    static void GetFileList(yxcStringList& list, const yxString& folder, const yxString& filter,
+                            bool addFolders, bool recursive);
+    static bool IsEmpty(const yxString& folder, bool recursive);
 };
 
 } // namespace cmn
