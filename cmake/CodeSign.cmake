@@ -36,6 +36,9 @@ function(kel_codesign target)
     set(_req --requirement "${CS_REQUIREMENT}")
   endif()
   add_dependencies(${target} kelcodesign)
+  # Relinked, and so signed again, whenever the signing tool changes: a file signed by an
+  # earlier tool may carry a layout the checks no longer accept.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:kelcodesign>)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND $<TARGET_FILE:kelcodesign> sign --force
             --key ${KEL_PKI_DIR}/${CS_IDENTITY}.key

@@ -38,12 +38,16 @@ if(NOT KEL_BUILD_UID MATCHES "^[0-9]+$")
 endif()
 
 # Product key material, as hexadecimal text. The defaults are development values: a release
-# build passes its own on the command line and never commits them.
-set(KEL_ARIA_MK "6b656c2d6465762d6172696d6b2d3030303030303030303030303030303030a1"
+# build passes its own on the command line and never commits them (cmake/DevKeys.cmake refuses
+# to install a helper that carries them unless asked to).
+set(KEL_DEV_ARIA_MK "6b656c2d6465762d6172696d6b2d3030303030303030303030303030303030a1")
+set(KEL_DEV_IV "6b656c2d6465762d69762d3030303031")
+set(KEL_DEV_WBLT_ARIA_MASTERKEY "6b656c2d6465762d77626c742d6d6b2d303030303030303030303030303030b2")
+set(KEL_ARIA_MK "${KEL_DEV_ARIA_MK}"
     CACHE STRING "Product master key (32 bytes as 64 hexadecimal digits)")
-set(KEL_IV "6b656c2d6465762d69762d3030303031"
+set(KEL_IV "${KEL_DEV_IV}"
     CACHE STRING "Initialisation vector of the product file cipher (16 bytes as 32 hexadecimal digits)")
-set(KEL_WBLT_ARIA_MASTERKEY "6b656c2d6465762d77626c742d6d6b2d303030303030303030303030303030b2"
+set(KEL_WBLT_ARIA_MASTERKEY "${KEL_DEV_WBLT_ARIA_MASTERKEY}"
     CACHE STRING "Key of the hex-text encryption (32 bytes as 64 hexadecimal digits)")
 # The fixed initial vector of ARIA-CBC: a build constant shared by encryption and decryption.
 set(YX_ARIA_IV "5f3a9c0e71d24b86a0e39d174c28f6b5"
@@ -121,6 +125,9 @@ set(KEL_HELPER_ID "${KEL_VENDOR_DOMAIN}.keluninsthelper")
 set(KEL_UNINST_ID "${KEL_VENDOR_DOMAIN}.keluninst")
 set(KEL_HELPER_INSTALLED "${CMAKE_INSTALL_FULL_LIBEXECDIR}/keluninsthelper")
 set(KEL_SOCKET_PATH "${KEL_RUN_DIR}/${KEL_HELPER_ID}")
+# The folder holding the product folder: the service may write there and nowhere else.
+string(REGEX REPLACE "/+$" "" _kel_product "${KEL_PRODUCT_DIR}")
+get_filename_component(KEL_VENDOR_DIR "${_kel_product}" DIRECTORY)
 set(KEL_HELPER_GENERATED_DIR ${KEL_SETTINGS_DIR}/helper)
 set(ZQCF_RECORD_FILE ${KEL_SETTINGS_DIR}/zqcf_calls.log)
 add_library(kelHelperPaths INTERFACE)

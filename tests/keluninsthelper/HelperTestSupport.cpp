@@ -3,6 +3,7 @@
 #include "yxTestTempDir.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,14 +38,14 @@ const yxtest::TempDir& Scripts()
 } // namespace
 
 ClientResult RunClient(const std::string& letters, int timeoutMs, const std::string& binary,
-                       const std::vector<std::string>& extra)
+                       const std::vector<std::string>& extra, uid_t asUid)
 {
     Process client;
     std::vector<std::string> argv = {binary,   "--request", "--run-dir", Paths::RunDir(), "--send", letters,
                                      "--timeout", std::to_string(timeoutMs)};
     argv.insert(argv.end(), extra.begin(), extra.end());
     ClientResult result;
-    if (!client.Start(argv)) {
+    if (!client.Start(argv, asUid)) {
         return result;
     }
     result.output = client.Rest(timeoutMs + 60000);
@@ -162,6 +164,21 @@ long ResidentKiB(pid_t pid)
         }
     }
     return -1;
+}
+
+int RunShell(const std::string& command, std::string& output)
+{
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        return -1;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+        output.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace helpertest

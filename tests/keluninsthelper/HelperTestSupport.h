@@ -2,6 +2,9 @@
 // for, the helper itself, its signed clients, and raw connections to its socket.
 #pragma once
 
+#include <grp.h>
+#include <unistd.h>
+
 #include "yxTestProcess.h"
 #include "yxTestTempDir.h"
 
@@ -29,10 +32,19 @@ struct Paths {
 // and no other descriptor of the test program.
 class Process : public yxtest::ChildProcess {
 public:
-    bool Start(const std::vector<std::string>& argv)
+    // asUid: run as that user (and group of the same number), without supplementary groups.
+    bool Start(const std::vector<std::string>& argv, uid_t asUid = 0)
     {
         yxtest::ChildOptions options;
         options.quiet = true;
+        if (asUid != 0) {
+            options.prepare = [asUid] {
+                if (setgroups(0, nullptr) != 0 || setresgid(asUid, asUid, asUid) != 0 ||
+                    setresuid(asUid, asUid, asUid) != 0) {
+                    _exit(126);
+                }
+            };
+        }
         return ChildProcess::Start(argv, options);
     }
     std::optional<std::string> Line(int timeoutMs = 10000) { return ChildProcess::Line(timeoutMs); }
@@ -46,7 +58,8 @@ struct ClientResult {
 
 // Runs a client binary (the signed demo uninstaller by default) against the sandbox helper.
 ClientResult RunClient(const std::string& letters, int timeoutMs = 10000,
-                       const std::string& binary = KEL_DEMO_UNINST, const std::vector<std::string>& extra = {});
+                       const std::string& binary = KEL_DEMO_UNINST, const std::vector<std::string>& extra = {},
+                       uid_t asUid = 0);
 
 // Builds a product folder (which must not exist) with the sandbox tool; an empty cipher module
 // means the module itself.
@@ -76,5 +89,8 @@ std::vector<std::string> ModuleCalls(pid_t pid);
 long ResidentKiB(pid_t pid);
 
 using yxtest::ReadText;
+
+// Runs a shell command; its exit status (-1 when it did not exit) and its output and errors.
+int RunShell(const std::string& command, std::string& output);
 
 } // namespace helpertest

@@ -127,10 +127,12 @@ TEST_F(HelperLoad, TwentyClientsAtOnceAreEachAnswered)
 {
     Serve();
     std::vector<std::unique_ptr<Process>> clients;
+    // Three users, each within the connections one user may hold at once.
     for (int i = 0; i < 20; ++i) {
         clients.push_back(std::make_unique<Process>());
         ASSERT_TRUE(clients.back()->Start(
-            {KEL_DEMO_UNINST, "--request", "--run-dir", Paths::RunDir(), "--send", "r", "--timeout", "60000"}));
+            {KEL_DEMO_UNINST, "--request", "--run-dir", Paths::RunDir(), "--send", "r", "--timeout", "60000"},
+            static_cast<uid_t>(64200 + i % 3)));
     }
     for (auto& client : clients) {
         EXPECT_EQ(client->Rest(), "reply: {\"reply\": true}\n");

@@ -117,8 +117,9 @@ TEST_F(HelperService, SenderThatIsNotTheSignedUninstallerIsIgnored)
 {
     Serve(Recording());
     for (const char* client : {CLIENT_UNSIGNED, CLIENT_OTHERTEAM}) {
-        const ClientResult r = RunClient("r", 500, client);
-        EXPECT_EQ(r.status, kTimedOut) << client << ": " << r.output;
+        // Dropped, and the connection closed so that it holds no room at the helper.
+        const ClientResult r = RunClient("r", 5000, client);
+        EXPECT_EQ(r.status, kEnded) << client << ": " << r.output;
     }
     EXPECT_TRUE(RecordLines().empty());
     EXPECT_TRUE(ModuleCalls(m_Helper.Pid()).empty()); // not even the module was loaded

@@ -1,6 +1,7 @@
 #include "yxTestProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -185,6 +186,68 @@ int RawConnect(const std::string& path)
         close(fd);
         return -1;
     }
+    return fd;
+}
+
+namespace {
+
+// One byte with room for one descriptor beside it.
+struct FdMessage {
+    FdMessage()
+    {
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof(control);
+    }
+    FdMessage(const FdMessage&) = delete;
+    FdMessage& operator=(const FdMessage&) = delete;
+
+    char byte = 0;
+    iovec iov{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+};
+
+} // namespace
+
+int RawConnectAs(const std::string& path, uid_t uid)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        // The kernel records the peer's credentials at connect: switch first.
+        if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0) {
+            _exit(1);
+        }
+        const int fd = RawConnect(path);
+        if (fd < 0) {
+            _exit(1);
+        }
+        FdMessage m;
+        cmsghdr* cm = CMSG_FIRSTHDR(&m.msg);
+        cm->cmsg_level = SOL_SOCKET;
+        cm->cmsg_type = SCM_RIGHTS;
+        cm->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(cm), &fd, sizeof(int));
+        _exit(sendmsg(pair[1], &m.msg, 0) == 1 ? 0 : 1);
+    }
+    close(pair[1]);
+    int fd = -1;
+    if (child > 0) {
+        FdMessage m;
+        if (recvmsg(pair[0], &m.msg, MSG_CMSG_CLOEXEC) == 1) {
+            const cmsghdr* cm = CMSG_FIRSTHDR(&m.msg);
+            if (cm && cm->cmsg_type == SCM_RIGHTS && cm->cmsg_len == CMSG_LEN(sizeof(int))) {
+                std::memcpy(&fd, CMSG_DATA(cm), sizeof(int));
+            }
+        }
+        waitpid(child, nullptr, 0);
+    }
+    close(pair[0]);
     return fd;
 }
 

@@ -55,5 +55,8 @@ private:
 
 // A raw SOCK_SEQPACKET connection to the socket at path; -1 on failure.
 int RawConnect(const std::string& path);
+// The same, connected by a child switched to uid (and gid = uid) and handed back: the service
+// sees uid as its peer. The folders on the way must let uid through.
+int RawConnectAs(const std::string& path, uid_t uid);
 
 } // namespace yxtest

@@ -29,10 +29,14 @@ void HandleMessage(const yxSvcObject& event)
     if (yxfSvcGetType(event) == yxeSvcType::Error) {
         return;
     }
+    const yxSvcConnection remote = yxfSvcGetRemoteConnection(event);
+    // A rejected sender holds no slot: it has to connect again to be checked again. A verified
+    // one is never crowded out by other connections.
     if (!yxfVerifySender(event, g_authorizedClient)) {
+        yxfSvcCancel(remote);
         return;
     }
-    const yxSvcConnection remote = yxfSvcGetRemoteConnection(event);
+    yxfSvcMarkVerified(remote);
 
     const kelsUNINSTPATHS paths = {KEL_SETTING_PRODUCT_DIR, kel::cmn::kelZQ_CRYPTO_LIB_PATH, kelUNINST_PATH,
                                    kel::cmn::kelUNINST};

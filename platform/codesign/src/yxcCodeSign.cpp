@@ -92,6 +92,7 @@ const char* yxfSignStatusName(yxeSignStatus status)
     case yxeSignStatus::BadRequirement: return "BadRequirement";
     case yxeSignStatus::RequirementFailed: return "RequirementFailed";
     case yxeSignStatus::ProcessGone: return "ProcessGone";
+    case yxeSignStatus::OlderLayout: return "OlderLayout";
     }
     return "Unknown";
 }
@@ -109,6 +110,7 @@ const char* yxfSignStatusMessage(yxeSignStatus status)
     case yxeSignStatus::BadRequirement: return "the requirement text is not valid";
     case yxeSignStatus::RequirementFailed: return "the signature is valid but does not meet the requirement";
     case yxeSignStatus::ProcessGone: return "the process ended or changed while it was checked";
+    case yxeSignStatus::OlderLayout: return "signed in an older layout that is no longer accepted: sign it again";
     }
     return "cannot be checked for an unknown reason";
 }

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <openssl/sha.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -52,6 +55,61 @@ inline yx::plat::yxeSignStatus Check(const std::string& path, const std::string&
     if (status != yx::plat::yxeSignStatus::Ok)
         return status;
     return code->CheckValidity(requirement);
+}
+
+// Runs a program to its end; true when it exits 0.
+inline bool Run(std::vector<std::string> argv)
+{
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(&a[0]);
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    int status = 0;
+    return posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 &&
+           waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+inline void PutBigEndian(std::vector<uint8_t>& out, uint64_t v, int bytes)
+{
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// Signs the file at path as the vendor without the library: the code directory is laid out here
+// byte by byte in the given version (1: no signed length; 2: the current one), and the openssl
+// command makes the CMS block. True when the file was rewritten.
+inline bool SignByHand(const std::string& path, int version)
+{
+    const std::vector<uint8_t> original = yxtest::ReadBytes(path);
+    std::vector<uint8_t> cd = {'Y', 'X', 'C', 'D', static_cast<uint8_t>(version), 1, 0, 0};
+    if (version >= 2)
+        PutBigEndian(cd, original.size(), 8);
+    PutBigEndian(cd, kIdentifier.size(), 2);
+    cd.insert(cd.end(), kIdentifier.begin(), kIdentifier.end());
+    uint8_t sha[SHA256_DIGEST_LENGTH];
+    SHA256(original.data(), original.size(), sha);
+    cd.insert(cd.end(), sha, sha + sizeof(sha));
+    const std::string req = VendorRequirement();
+    PutBigEndian(cd, req.size(), 2);
+    cd.insert(cd.end(), req.begin(), req.end());
+    yxtest::WriteBytes(path + ".cd", cd);
+
+    const std::string pki = YX_TEST_PKI_DIR;
+    if (!Run({YX_TEST_OPENSSL, "cms", "-sign", "-binary", "-nodetach", "-nosmimecap", "-md", "sha256", "-outform",
+              "DER", "-in", path + ".cd", "-out", path + ".block", "-signer", pki + "/vendor.pem", "-inkey",
+              pki + "/vendor.key", "-certfile", pki + "/devca.pem"}))
+        return false;
+    const std::vector<uint8_t> block = yxtest::ReadBytes(path + ".block");
+    std::vector<uint8_t> file = original;
+    file.insert(file.end(), block.begin(), block.end());
+    PutBigEndian(file, block.size(), 4);
+    const std::vector<uint8_t> rest = {1, 0, 0, 0};
+    file.insert(file.end(), rest.begin(), rest.end());
+    const std::string magic = "~YX signature appended~\n";
+    file.insert(file.end(), magic.begin(), magic.end());
+    yxtest::WriteBytes(path, file);
+    return !block.empty();
 }
 
 // A private folder under /tmp for each test, and signed files in it.

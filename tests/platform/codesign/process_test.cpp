@@ -2,11 +2,14 @@
 // copy, another team's copy, and processes that end before or during the check.
 #include "codesign_fixture.h"
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <fstream>
 
 using namespace yx::plat;
 
@@ -141,4 +144,111 @@ TEST_F(ProcessCheckTest, AProcessThatIsGoneOrMisnamedFails)
     EXPECT_EQ(yxfCheckProcess(0, -1, req), yxeSignStatus::ProcessGone);
     EXPECT_EQ(yxfCheckProcess(-5, -1, req), yxeSignStatus::ProcessGone);
     EXPECT_EQ(yxfCheckProcess(a.Pid(), a.Pidfd(), "anchor apple"), yxeSignStatus::BadRequirement);
+}
+
+// A running executable that carries a genuine block after a gap of 256 MiB is refused on its
+// length alone: the gap is never read. Holes that a read touches enter the page cache, so
+// mincore shows whether the check read them; reading them here afterwards shows that it would.
+TEST_F(ProcessCheckTest, AnotherLengthIsRefusedWithoutReadingTheBody)
+{
+    const std::string genuine = CopyOfSleep("genuine", "vendor");
+    const std::vector<uint8_t> bytes = yxtest::ReadBytes(genuine);
+    const size_t blockLength = (size_t(bytes[bytes.size() - 32]) << 24) | (size_t(bytes[bytes.size() - 31]) << 16) |
+                               (size_t(bytes[bytes.size() - 30]) << 8) | bytes[bytes.size() - 29];
+    const size_t original = bytes.size() - 32 - blockLength;
+    const size_t gap = 256u << 20;
+    const std::string big = PathOf("big");
+    {
+        std::vector<uint8_t> head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(original));
+        yxtest::WriteBytes(big, head);
+        ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(original + gap)), 0);
+        std::ofstream tail(big, std::ios::binary | std::ios::app);
+        tail.write(reinterpret_cast<const char*>(bytes.data() + original), static_cast<std::streamsize>(32 + blockLength));
+    }
+    ASSERT_EQ(chmod(big.c_str(), 0755), 0);
+
+    const int fd = open(big.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const size_t size = original + gap + blockLength + 32;
+    void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    // Pages of the gap well away from both ends, where neither execve nor readahead of the
+    // block goes.
+    const size_t from = (original / page + 256) * page;
+    const size_t span = gap - (1u << 20);
+    std::vector<unsigned char> resident(span / page);
+    const auto residentPages = [&] {
+        if (mincore(static_cast<char*>(map) + from, span, resident.data()) != 0)
+            return size_t(~0);
+        size_t n = 0;
+        for (unsigned char r : resident)
+            n += r & 1;
+        return n;
+    };
+    ASSERT_EQ(residentPages(), 0u);
+
+    {
+        Child child(big);
+        ASSERT_TRUE(child.Execed());
+        EXPECT_EQ(yxfCheckProcess(child.Pid(), child.Pidfd(), cstest::VendorRequirement()), yxeSignStatus::HashMismatch);
+    }
+    EXPECT_EQ(residentPages(), 0u);
+
+    std::vector<uint8_t> chunk(1u << 20);
+    ASSERT_EQ(pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(from)), static_cast<ssize_t>(chunk.size()));
+    EXPECT_GT(residentPages(), 0u) << "this file system does not show reads of holes in the page cache";
+    munmap(map, size);
+    close(fd);
+}
+
+// Liveness is read without any privilege over the process: a checker without CAP_KILL still
+// sees another user's live process as alive.
+TEST_F(ProcessCheckTest, LivenessNeedsNoCapabilityToSignal)
+{
+    const std::string genuine = CopyOfSleep("genuine", "vendor");
+    ASSERT_EQ(chmod(PathOf("").c_str(), 0755), 0);
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        close(ready[0]);
+        if (setresgid(64010, 64010, 64010) != 0 || setresuid(64010, 64010, 64010) != 0)
+            _exit(126);
+        execl(genuine.c_str(), genuine.c_str(), "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 0); // closed on execve
+    close(ready[0]);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, other, 0));
+    ASSERT_GE(pidfd, 0);
+
+    const pid_t checker = fork();
+    ASSERT_GE(checker, 0);
+    if (checker == 0) {
+        // Drop CAP_KILL from every set of this process, keep the rest (reading another user's
+        // /proc/<pid>/exe still needs CAP_SYS_PTRACE).
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (syscall(SYS_capget, &header, data) != 0)
+            _exit(125);
+        for (__user_cap_data_struct& d : data) {
+            d.effective &= ~(1u << CAP_KILL);
+            d.permitted &= ~(1u << CAP_KILL);
+            d.inheritable &= ~(1u << CAP_KILL);
+        }
+        if (syscall(SYS_capset, &header, data) != 0 || kill(other, 0) == 0)
+            _exit(124); // CAP_KILL is not gone after all
+        _exit(yxfCheckProcess(other, pidfd, cstest::VendorRequirement()) == yxeSignStatus::Ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(checker, &status, 0), checker);
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    close(pidfd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -197,12 +197,16 @@ TEST_F(SignatureTest, EveryBrokenFileFailsClosed)
         {"bit flipped in the first original byte", [](std::vector<uint8_t>& f) { f[0] ^= 0x01; },
          yxeSignStatus::HashMismatch},
         {"bit flipped in the code directory's identifier",
-         [](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 12] ^= 0x01; }, yxeSignStatus::BadSignature},
+         [](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 20] ^= 0x01; }, yxeSignStatus::BadSignature},
+        {"bit flipped in the code directory's signed length",
+         [](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 15] ^= 0x01; }, yxeSignStatus::BadSignature},
         {"bit flipped in the code directory's hash",
-         [&](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 10 + cstest::kIdentifier.size() + 3] ^= 0x40; },
+         [&](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 18 + cstest::kIdentifier.size() + 3] ^= 0x40; },
          yxeSignStatus::BadSignature},
         {"code directory version", [](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 4] = 9; },
          yxeSignStatus::Malformed},
+        {"code directory marked as the older layout", [](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 4] = 1; },
+         yxeSignStatus::OlderLayout},
         {"bit flipped in the signature", [](std::vector<uint8_t>& f) { f[f.size() - kTrailer - 3] ^= 0x10; },
          yxeSignStatus::BadSignature},
     };
@@ -322,9 +326,38 @@ TEST_F(SignatureTest, EmptyOriginalAndLargerFilesSign)
 TEST(SignStatusName, EveryStatusHasItsOwnName)
 {
     std::vector<std::string> names;
-    for (int s = 0; s <= static_cast<int>(yxeSignStatus::ProcessGone); ++s)
+    for (int s = 0; s <= static_cast<int>(yxeSignStatus::OlderLayout); ++s)
         names.push_back(yxfSignStatusName(static_cast<yxeSignStatus>(s)));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
     EXPECT_STREQ(yxfSignStatusName(yxeSignStatus::Ok), "Ok");
+}
+
+// The directory laid out by hand and signed by the openssl command: the current layout passes,
+// which shows the construction is right, and the older one is refused as such.
+TEST_F(SignatureTest, OlderLayoutIsRefusedAsSuch)
+{
+    for (int version : {2, 1}) {
+        const std::string path = PathOf("v" + std::to_string(version));
+        yxtest::WriteBytes(path, std::vector<uint8_t>(3000, static_cast<uint8_t>(version)));
+        ASSERT_TRUE(cstest::SignByHand(path, version));
+        const yxeSignStatus expected = version == 2 ? yxeSignStatus::Ok : yxeSignStatus::OlderLayout;
+        EXPECT_EQ(cstest::Check(path, cstest::VendorRequirement()), expected) << version;
+        std::unique_ptr<yxcStaticCode> code;
+        yxSigningInformation info;
+        if (yxcStaticCode::CreateWithPath(path, code) == yxeSignStatus::Ok) {
+            EXPECT_EQ(code->CopySigningInformation(info), expected) << version;
+        }
+    }
+}
+
+// The signed length is what the signer read: a file with bytes appended before its block (the
+// block and trailer moved along) has a valid signature but another length.
+TEST_F(SignatureTest, AnotherLengthThanSignedIsAHashMismatch)
+{
+    const std::vector<uint8_t> good = yxtest::ReadBytes(SignedSample("good"));
+    std::vector<uint8_t> longer = good;
+    longer.insert(longer.begin() + static_cast<std::ptrdiff_t>(BlockStart(good)), 4096, 0);
+    yxtest::WriteBytes(PathOf("longer"), longer);
+    EXPECT_EQ(cstest::Check(PathOf("longer"), cstest::VendorRequirement()), yxeSignStatus::HashMismatch);
 }

@@ -64,6 +64,31 @@ TEST_F(ToolTest, SignShowVerify)
     EXPECT_EQ(RunTool({"verify", file}).status, 0); // its own designated requirement names its team
 }
 
+// What the tool writes, read back with the openssl command: the directory is the current layout
+// and records exactly the original length.
+TEST_F(ToolTest, SignedDirectoryRecordsTheSignedLength)
+{
+    const std::string file = PathOf("prog");
+    const std::vector<uint8_t> original(70001, 0x5a);
+    yxtest::WriteBytes(file, original);
+    ASSERT_EQ(RunTool(SignArgs("vendor", file)).status, 0);
+    const std::vector<uint8_t> signedFile = yxtest::ReadBytes(file);
+    ASSERT_GT(signedFile.size(), original.size() + 32);
+    const std::vector<uint8_t> block(signedFile.begin() + static_cast<std::ptrdiff_t>(original.size()),
+                                     signedFile.end() - 32);
+    yxtest::WriteBytes(file + ".block", block);
+    ASSERT_TRUE(cstest::Run({YX_TEST_OPENSSL, "cms", "-verify", "-noverify", "-binary", "-inform", "DER", "-in",
+                             file + ".block", "-out", file + ".cd"}));
+    const std::vector<uint8_t> cd = yxtest::ReadBytes(file + ".cd");
+    ASSERT_GE(cd.size(), 16u);
+    EXPECT_EQ(std::string(cd.begin(), cd.begin() + 4), "YXCD");
+    EXPECT_EQ(cd[4], 2);
+    std::vector<uint8_t> length;
+    cstest::PutBigEndian(length, original.size(), 8);
+    EXPECT_EQ(std::vector<uint8_t>(cd.begin() + 8, cd.begin() + 16), length);
+    EXPECT_EQ(RunTool({"verify", "--requirement", cstest::VendorRequirement(), file}).status, 0);
+}
+
 TEST_F(ToolTest, SignToOutputAndRemoveLeaveTheInputAlone)
 {
     const std::vector<uint8_t> original = {'o', 'r', 'i', 'g', 0, 1, 2};

@@ -77,9 +77,10 @@ TEST(SenderVerify, OnlyTheSignedUninstallerIsServed)
         const std::string path = ClientCopy(bin, std::string("client-") + std::to_string(connection), c.identity,
                                             c.identifier);
         ASSERT_FALSE(path.empty());
-        EXPECT_EQ(RunClient(path, runDir, 300), 1); // no reply, and the connection stays up
+        EXPECT_EQ(RunClient(path, runDir, 5000), 2); // no reply: the connection is closed instead
         ++connection;
         EXPECT_EQ(server.LineStartingWith("dropped"), "dropped " + std::to_string(connection));
+        EXPECT_EQ(server.LineStartingWith("error"), "error " + std::to_string(connection) + " cancelled");
     }
 
     // The genuine one, after all of them: served as if nothing had happened.
@@ -99,6 +100,6 @@ TEST(SenderVerify, TheTestProcessItselfIsNoUninstaller)
     yxcSvcClient client;
     ASSERT_TRUE(client.Connect(kService, runDir.Path()));
     yxSvcDictionary reply;
-    EXPECT_EQ(client.SendAndWait({{"x", true}}, 300, reply), yxeSvcClientResult::TimedOut);
+    EXPECT_EQ(client.SendAndWait({{"x", true}}, 5000, reply), yxeSvcClientResult::Ended);
     EXPECT_EQ(server.LineStartingWith("dropped"), "dropped 1");
 }

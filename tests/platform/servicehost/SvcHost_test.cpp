@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -204,12 +205,14 @@ TEST_F(SvcHost, ThousandConnectionsOpenedAndDropped)
     EXPECT_EQ(m_server.ExitStatus(), 0);
 }
 
-TEST_F(SvcHost, TwentyClientsAtOnceAreEachAnswered)
+// As many clients of one user at once as a user may hold.
+TEST_F(SvcHost, AUsersShareOfClientsAtOnceAreEachAnswered)
 {
     StartService({"--delay-ms", "20"});
     std::atomic<int> answered{0};
     std::vector<std::thread> clients;
-    for (int i = 0; i < 20; ++i) {
+    const int n = static_cast<int>(yxSVC_MAX_CONNECTIONS_PER_UID);
+    for (int i = 0; i < n; ++i) {
         clients.emplace_back([this, i, &answered] {
             yxcSvcClient client;
             if (!client.Connect(kService, m_dir.Path()))
@@ -223,7 +226,7 @@ TEST_F(SvcHost, TwentyClientsAtOnceAreEachAnswered)
     }
     for (auto& t : clients)
         t.join();
-    EXPECT_EQ(answered.load(), 20);
+    EXPECT_EQ(answered.load(), n);
 }
 
 TEST_F(SvcHost, ClientGoneBeforeItsReplyDoesNotKillTheService)
@@ -253,28 +256,78 @@ TEST_F(SvcHost, PeerThatNeverReadsStallsOnlyItself)
     close(flood);
 }
 
-TEST_F(SvcHost, IdlestConnectionMakesRoomAtTheCap)
+// Another user's connections beyond its share push out only its own idlest one, never one the
+// service verified; with nothing of its own left to give, the newcomer is turned away. Other
+// users are served throughout.
+TEST_F(SvcHost, AUserOverItsShareCrowdsOutOnlyItself)
 {
     StartService();
-    std::vector<int> idle;
-    for (std::size_t i = 0; i < yxSVC_MAX_CONNECTIONS; ++i) {
-        idle.push_back(RawConnect(SocketPath(m_dir)));
-        ASSERT_GE(idle.back(), 0);
+    ASSERT_EQ(chmod(m_dir.Path().c_str(), 0755), 0);
+    const uid_t flooder = 64001;
+    std::vector<int> own;
+    for (std::size_t i = 0; i < yxSVC_MAX_CONNECTIONS_PER_UID; ++i) {
+        own.push_back(RawConnectAs(SocketPath(m_dir), flooder));
+        ASSERT_GE(own.back(), 0);
         ASSERT_TRUE(m_server.LineStartingWith("connect " + std::to_string(i + 1) + " "));
     }
-    // Make the first one busy: it must not be the one to go.
-    const auto rec = Encode(0, {{"busy", true}});
-    ASSERT_EQ(send(idle[0], rec.data(), rec.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rec.size()));
+    // The first is verified, the third is the latest to talk: the second is the idlest left.
+    const auto verified = Encode(0, {{"verified", true}});
+    ASSERT_EQ(send(own[0], verified.data(), verified.size(), MSG_NOSIGNAL), static_cast<ssize_t>(verified.size()));
     ASSERT_TRUE(m_server.LineStartingWith("message 1"));
+    const auto talk = Encode(0, {{"talk", true}});
+    ASSERT_EQ(send(own[2], talk.data(), talk.size(), MSG_NOSIGNAL), static_cast<ssize_t>(talk.size()));
+    ASSERT_TRUE(m_server.LineStartingWith("message 3"));
 
-    ExpectServes(); // one past the cap
+    const int next = RawConnectAs(SocketPath(m_dir), flooder);
+    ASSERT_GE(next, 0);
     EXPECT_EQ(m_server.Line(), "error 2 evicted"); // room is made before the newcomer is handed over
-    EXPECT_TRUE(m_server.LineStartingWith("connect " + std::to_string(yxSVC_MAX_CONNECTIONS + 1) + " "));
-    EXPECT_TRUE(SeesEnd(idle[1]));
-    EXPECT_FALSE(SeesEnd(idle[0], 100));
-    EXPECT_FALSE(SeesEnd(idle[2], 100));
-    for (int fd : idle)
+    EXPECT_TRUE(m_server.LineStartingWith("connect " + std::to_string(yxSVC_MAX_CONNECTIONS_PER_UID + 1) + " "));
+    EXPECT_TRUE(SeesEnd(own[1]));
+    EXPECT_FALSE(SeesEnd(own[0], 100));
+    EXPECT_FALSE(SeesEnd(next, 100));
+    ExpectServes(); // another uid: room as before
+
+    // Now every connection of the flooder is verified: none of them goes, the newcomer does.
+    own[1] = next;
+    for (std::size_t i = 1; i < own.size(); ++i)
+        ASSERT_EQ(send(own[i], verified.data(), verified.size(), MSG_NOSIGNAL), static_cast<ssize_t>(verified.size()));
+    for (std::size_t i = 1; i < own.size(); ++i)
+        ASSERT_TRUE(m_server.LineStartingWith("message"));
+    const int refused = RawConnectAs(SocketPath(m_dir), flooder);
+    ASSERT_GE(refused, 0);
+    EXPECT_TRUE(SeesEnd(refused));
+    for (int fd : own)
+        EXPECT_FALSE(SeesEnd(fd, 50));
+    ExpectServes();
+    std::vector<std::string> skipped;
+    m_server.LineStartingWith("never", &skipped, 200);
+    for (const std::string& line : skipped)
+        EXPECT_EQ(line.find("evicted"), std::string::npos) << line;
+    for (int fd : own)
         close(fd);
+    close(refused);
+}
+
+// A connection the service cancels gets its one error event and is closed; a record it sent
+// after the cancelled one is never handled.
+TEST_F(SvcHost, CancelClosesTheConnectionAndDiscardsTheRest)
+{
+    StartService();
+    const int fd = RawConnect(SocketPath(m_dir));
+    ASSERT_GE(fd, 0);
+    const auto cancel = Encode(0, {{"cancel", true}});
+    const auto after = Encode(0, {{"after", true}});
+    ASSERT_EQ(send(fd, cancel.data(), cancel.size(), MSG_NOSIGNAL), static_cast<ssize_t>(cancel.size()));
+    ASSERT_EQ(send(fd, after.data(), after.size(), MSG_NOSIGNAL), static_cast<ssize_t>(after.size()));
+    EXPECT_EQ(m_server.LineStartingWith("cancelled"), "cancelled 1");
+    EXPECT_EQ(m_server.Line(), "error 1 cancelled");
+    EXPECT_TRUE(SeesEnd(fd));
+    ExpectServes();
+    std::vector<std::string> skipped;
+    m_server.LineStartingWith("never", &skipped, 200);
+    for (const std::string& line : skipped)
+        EXPECT_EQ(line.find("keys=after"), std::string::npos) << line;
+    close(fd);
 }
 
 TEST_F(SvcHost, RecordsThePeerAsTheKernelSawIt)

@@ -2,7 +2,8 @@
 // event it sees as one line on standard output. Replies carry "reply" = true and, for each
 // key of the message, "echo:<key>" = true, so a test can tell replies apart.
 //   SvcTestServer <run dir> <service name> [--delay-ms N] [--require REQUIREMENT]
-// Exits 1 when the listener cannot be created; a message with the key "exit" makes it exit 0
+// A message with the key "verified" marks its connection verified; one with "cancel" ends it
+// unanswered. Exits 1 when the listener cannot be created; a message with the key "exit" makes it exit 0
 // from inside its handler, as a service does on a failed request (a leak checker then sees
 // whatever the host failed to release).
 #include "plat/yxServiceHost.h"
@@ -61,14 +62,28 @@ const char* ErrorName(yxeSvcError e)
         return "evicted";
     case yxeSvcError::SendFailed:
         return "send-failed";
+    case yxeSvcError::Cancelled:
+        return "cancelled";
     }
     return "?";
 }
 
 void OnMessage(int n, const yxSvcObject& event)
 {
-    if (g_requirement != nullptr && !yxfVerifySender(event, g_requirement)) {
-        Say("dropped " + std::to_string(n));
+    if (g_requirement != nullptr) {
+        if (!yxfVerifySender(event, g_requirement)) {
+            Say("dropped " + std::to_string(n));
+            yxfSvcCancel(yxfSvcGetRemoteConnection(event));
+            return;
+        }
+        yxfSvcMarkVerified(yxfSvcGetRemoteConnection(event));
+    }
+    // The service's verdicts, on request.
+    if (yxfSvcGetDictionary(event).count("verified") != 0)
+        yxfSvcMarkVerified(yxfSvcGetRemoteConnection(event));
+    if (yxfSvcGetDictionary(event).count("cancel") != 0) {
+        yxfSvcCancel(yxfSvcGetRemoteConnection(event));
+        Say("cancelled " + std::to_string(n));
         return;
     }
     if (yxfSvcGetDictionary(event).count("exit") != 0)

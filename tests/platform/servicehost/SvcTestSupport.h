@@ -38,6 +38,7 @@ public:
 std::string ServerBinary();
 
 using yxtest::RawConnect;
+using yxtest::RawConnectAs;
 // True when the peer closes fd (end of file or reset) within timeoutMs.
 bool SeesEnd(int fd, int timeoutMs = 5000);
 // True when a record is waiting on fd within timeoutMs.

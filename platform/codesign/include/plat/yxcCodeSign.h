@@ -7,9 +7,15 @@
 // SHA-256 of the original bytes, and the designated requirement text.
 //
 // Trailer (32 bytes): block length (4 bytes, big-endian), layout version 1, three zero bytes,
-// "~YX signature appended~\n". Code directory: "YXCD", version 1, hash kind 1 (SHA-256), two
-// zero bytes, then identifier, the 32 hash bytes and the requirements text, each text preceded
-// by its 2-byte big-endian length; nothing may follow. The CMS signer must use a SHA-2 digest,
+// "~YX signature appended~\n". Code directory: "YXCD", version 2, hash kind 1 (SHA-256), two
+// zero bytes, the signed length (8 bytes, big-endian: how many original bytes the hash covers),
+// then identifier, the 32 hash bytes and the requirements text, each text preceded by its 2-byte
+// big-endian length; nothing may follow. Version 1 directories (no signed length) are refused
+// as OlderLayout.
+//
+// Checks run cheapest first, so that a file that fails costs little: the trailer, the block and
+// its directory, the CMS signature, the chain, the requirement, the signed length against the
+// file's, and only then the SHA-256 of the original bytes. The CMS signer must use a SHA-2 digest,
 // and its leaf, where it states key usages, must allow signatures and code signing. Certificates
 // are checked at the current time (there is no timestamp authority).
 //
@@ -52,6 +58,7 @@ enum class yxeSignStatus : int {
     BadRequirement,    // the requirement text does not parse
     RequirementFailed, // a valid signature that does not meet the requirement
     ProcessGone,       // the checked process ended or was replaced while it was checked
+    OlderLayout,       // signed in a layout this build no longer accepts: sign it again
 };
 
 // Keys of the signing information dictionary.
@@ -83,7 +90,7 @@ public:
     yxcStaticCode(const yxcStaticCode&) = delete;
     yxcStaticCode& operator=(const yxcStaticCode&) = delete;
 
-    // CMS signature, chain to the anchor, SHA-256 of the original bytes, then the requirement.
+    // CMS signature, chain to the anchor, the requirement, then signed length and SHA-256.
     yxeSignStatus CheckValidity(const std::string& requirement) const;
     // The same checks with anchorPem (PEM text of a root certificate) as the trust anchor in
     // place of the build's; "anchor apple generic" then holds for chains ending in it.
@@ -114,8 +121,9 @@ bool yxfIsCertificatePem(const std::string& pem);
 // then, through pidfd (or -1 where the kernel offers none), that the same process still lives
 // and still runs the file that was checked (ProcessGone otherwise, also when pidfd pins another
 // pid). With -1 a pidfd is opened here, so only a pid reused before this call can deceive it;
-// where the kernel has no pidfds, kill(pid, 0) is the weaker fallback. The executable is hashed
-// in passing, not copied.
+// where the kernel has no pidfds, kill(pid, 0) is the weaker fallback. Liveness is read by
+// polling the pidfd, which needs no privilege. The executable is hashed in place, not copied,
+// and only once everything cheaper has passed.
 yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requirement);
 
 } // namespace plat

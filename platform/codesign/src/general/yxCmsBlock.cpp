@@ -118,12 +118,11 @@ yxeSignStatus VerifyChain(CMS_ContentInfo* cms, X509* signer, std::vector<yxsCer
 
 } // namespace
 
-bool yxfCmsContent(const std::vector<uint8_t>& der, std::vector<uint8_t>& content)
+namespace {
+
+bool ContentOf(CMS_ContentInfo* cms, std::vector<uint8_t>& content)
 {
-    CmsPtr cms = Decode(der);
-    if (!cms)
-        return false;
-    const ASN1_OCTET_STRING* data = *CMS_get0_content(cms.get());
+    const ASN1_OCTET_STRING* data = *CMS_get0_content(cms);
     const unsigned char* bytes = ASN1_STRING_get0_data(data);
     const int len = ASN1_STRING_length(data);
     if (len < 0 || (len > 0 && !bytes))
@@ -132,22 +131,62 @@ bool yxfCmsContent(const std::vector<uint8_t>& der, std::vector<uint8_t>& conten
     return true;
 }
 
+yxeSignStatus VerifyDecoded(CMS_ContentInfo* cms, std::vector<yxsCertFacts>& chain, bool& anchored,
+                            X509* anchor)
+{
+    if (!IsStrongDigest(cms))
+        return yxeSignStatus::BadSignature;
+    // The signature alone first; the chain is built below against the one anchor given.
+    if (CMS_verify(cms, nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
+        return yxeSignStatus::BadSignature;
+    std::unique_ptr<STACK_OF(X509), SignersFree> signers(CMS_get0_signers(cms));
+    if (!signers || sk_X509_num(signers.get()) != 1)
+        return yxeSignStatus::BadSignature;
+    return VerifyChain(cms, sk_X509_value(signers.get(), 0), chain, anchored, anchor ? anchor : yxfTrustAnchor());
+}
+
+} // namespace
+
+void yxcCmsBlock::CmsFree::operator()(CMS_ContentInfo* p) const
+{
+    CMS_ContentInfo_free(p);
+}
+
+yxcCmsBlock::yxcCmsBlock() = default;
+yxcCmsBlock::~yxcCmsBlock() = default;
+
+bool yxcCmsBlock::Decode(const std::vector<uint8_t>& der)
+{
+    m_cms.reset(::yx::plat::Decode(der).release());
+    return m_cms != nullptr;
+}
+
+bool yxcCmsBlock::Content(std::vector<uint8_t>& content) const
+{
+    return m_cms && ContentOf(m_cms.get(), content);
+}
+
+yxeSignStatus yxcCmsBlock::Verify(std::vector<yxsCertFacts>& chain, bool& anchored, X509* anchor) const
+{
+    if (!m_cms)
+        return yxeSignStatus::Malformed;
+    std::lock_guard<std::mutex> lock(m_lock);
+    return VerifyDecoded(m_cms.get(), chain, anchored, anchor);
+}
+
+bool yxfCmsContent(const std::vector<uint8_t>& der, std::vector<uint8_t>& content)
+{
+    CmsPtr cms = Decode(der);
+    return cms && ContentOf(cms.get(), content);
+}
+
 yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertFacts>& chain, bool& anchored,
                            X509* anchor)
 {
     CmsPtr cms = Decode(der);
     if (!cms)
         return yxeSignStatus::Malformed;
-    if (!IsStrongDigest(cms.get()))
-        return yxeSignStatus::BadSignature;
-    // The signature alone first; the chain is built below against the compiled-in anchor only.
-    if (CMS_verify(cms.get(), nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
-        return yxeSignStatus::BadSignature;
-    std::unique_ptr<STACK_OF(X509), SignersFree> signers(CMS_get0_signers(cms.get()));
-    if (!signers || sk_X509_num(signers.get()) != 1)
-        return yxeSignStatus::BadSignature;
-    return VerifyChain(cms.get(), sk_X509_value(signers.get(), 0), chain, anchored,
-                       anchor ? anchor : yxfTrustAnchor());
+    return VerifyDecoded(cms.get(), chain, anchored, anchor);
 }
 
 bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, std::vector<std::string>& ous)

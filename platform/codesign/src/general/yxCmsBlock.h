@@ -7,11 +7,39 @@
 #include <openssl/x509.h>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+typedef struct CMS_ContentInfo_st CMS_ContentInfo;
+
 namespace yx {
 namespace plat {
+
+// One decoded block, decoded once for both its content and its verification: decoding the
+// certificates is as costly as checking the signature.
+class yxcCmsBlock {
+public:
+    yxcCmsBlock();
+    ~yxcCmsBlock();
+    yxcCmsBlock(const yxcCmsBlock&) = delete;
+    yxcCmsBlock& operator=(const yxcCmsBlock&) = delete;
+
+    // False for anything but exactly one DER SignedData with one signer and embedded data content.
+    bool Decode(const std::vector<uint8_t>& der);
+    bool Content(std::vector<uint8_t>& content) const;
+    // As yxfCmsVerify. Calls are serialised: OpenSSL records the signer on the decoded object.
+    // anchor: the build's when null.
+    yxeSignStatus Verify(std::vector<yxsCertFacts>& chain, bool& anchored, X509* anchor = nullptr) const;
+
+private:
+    struct CmsFree {
+        void operator()(CMS_ContentInfo* p) const;
+    };
+    std::unique_ptr<CMS_ContentInfo, CmsFree> m_cms;
+    mutable std::mutex m_lock;
+};
 
 // The embedded content of a block, without checking any signature. False for anything but
 // exactly one DER SignedData with one signer and embedded data content.

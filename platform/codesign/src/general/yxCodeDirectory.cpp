@@ -10,7 +10,6 @@ namespace plat {
 
 namespace {
 constexpr uint8_t kMagic[4] = {'Y', 'X', 'C', 'D'};
-constexpr uint8_t kVersion = 1;
 constexpr uint8_t kHashSha256 = 1;
 
 bool IsPrintable(char c)
@@ -54,6 +53,16 @@ public:
         m_left -= n;
         return true;
     }
+    bool U64(uint64_t& v)
+    {
+        uint8_t b[8];
+        if (!Bytes(b, sizeof(b)))
+            return false;
+        v = 0;
+        for (uint8_t x : b)
+            v = (v << 8) | x;
+        return true;
+    }
     bool AtEnd() const { return m_left == 0; }
 
 private:
@@ -88,9 +97,11 @@ bool yxfEncodeCodeDirectory(const yxsCodeDirectory& cd, std::vector<uint8_t>& ou
     if (!yxfIsValidIdentifier(cd.identifier) || !yxfIsValidRequirementText(cd.requirements))
         return false;
     out.insert(out.end(), kMagic, kMagic + sizeof(kMagic));
-    out.push_back(kVersion);
+    out.push_back(yxCODE_DIRECTORY_VERSION);
     out.push_back(kHashSha256);
     PutU16(out, 0);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(cd.signedLength >> shift));
     PutU16(out, cd.identifier.size());
     out.insert(out.end(), cd.identifier.begin(), cd.identifier.end());
     out.insert(out.end(), cd.sha256, cd.sha256 + yxSHA256_SIZE);
@@ -99,25 +110,31 @@ bool yxfEncodeCodeDirectory(const yxsCodeDirectory& cd, std::vector<uint8_t>& ou
     return true;
 }
 
-bool yxfDecodeCodeDirectory(const uint8_t* data, size_t size, yxsCodeDirectory& out)
+yxeCodeDirectoryDecode yxfDecodeCodeDirectory(const uint8_t* data, size_t size, yxsCodeDirectory& out)
 {
+    constexpr auto kBad = yxeCodeDirectoryDecode::Bad;
     Reader r(data, size);
     uint8_t head[8];
-    if (!r.Bytes(head, sizeof(head)) || std::memcmp(head, kMagic, sizeof(kMagic)) != 0 ||
-        head[4] != kVersion || head[5] != kHashSha256 || head[6] != 0 || head[7] != 0)
-        return false;
+    if (!r.Bytes(head, sizeof(head)) || std::memcmp(head, kMagic, sizeof(kMagic)) != 0)
+        return kBad;
+    if (head[4] >= 1 && head[4] < yxCODE_DIRECTORY_VERSION)
+        return yxeCodeDirectoryDecode::OlderLayout;
+    if (head[4] != yxCODE_DIRECTORY_VERSION || head[5] != kHashSha256 || head[6] != 0 || head[7] != 0)
+        return kBad;
     yxsCodeDirectory cd;
     size_t n = 0;
+    if (!r.U64(cd.signedLength) || cd.signedLength > yxSIGNED_FILE_MAX)
+        return kBad;
     if (!r.U16(n) || !r.Text(n, cd.identifier) || !yxfIsValidIdentifier(cd.identifier))
-        return false;
+        return kBad;
     if (!r.Bytes(cd.sha256, yxSHA256_SIZE))
-        return false;
+        return kBad;
     if (!r.U16(n) || !r.Text(n, cd.requirements) || !yxfIsValidRequirementText(cd.requirements))
-        return false;
+        return kBad;
     if (!r.AtEnd())
-        return false;
+        return kBad;
     out = std::move(cd);
-    return true;
+    return yxeCodeDirectoryDecode::Ok;
 }
 
 } // namespace plat

@@ -191,6 +191,7 @@ yxeSignerStatus yxfSignFile(const yxsSignRequest& request)
     if (SignedPrefix(bytes, original) && !request.replace)
         return yxeSignerStatus::AlreadySigned;
 
+    cd.signedLength = original;
     unsigned int digestLength = 0;
     if (EVP_Digest(bytes.data(), original, cd.sha256, &digestLength, EVP_sha256(), nullptr) != 1 ||
         digestLength != yxSHA256_SIZE)

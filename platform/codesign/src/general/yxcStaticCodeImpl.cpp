@@ -12,25 +12,47 @@ namespace plat {
 yxeSignStatus yxcStaticCodeImpl::Create(int fd, bool keepCopy, std::unique_ptr<yxcStaticCodeImpl>& out)
 {
     std::unique_ptr<yxcStaticCodeImpl> impl(new yxcStaticCodeImpl);
-    const yxeSignStatus status = impl->m_snapshot.Read(fd, keepCopy);
+    yxeSignStatus status = impl->m_snapshot.ReadBlock(fd);
     if (status != yxeSignStatus::Ok)
         return status;
     std::vector<uint8_t> content;
-    if (!yxfCmsContent(impl->m_snapshot.Block(), content) ||
-        !yxfDecodeCodeDirectory(content.data(), content.size(), impl->m_directory))
+    if (!impl->m_cms.Decode(impl->m_snapshot.Block()) || !impl->m_cms.Content(content))
         return yxeSignStatus::Malformed;
+    switch (yxfDecodeCodeDirectory(content.data(), content.size(), impl->m_directory)) {
+    case yxeCodeDirectoryDecode::Ok:
+        break;
+    case yxeCodeDirectoryDecode::OlderLayout:
+        return yxeSignStatus::OlderLayout;
+    case yxeCodeDirectoryDecode::Bad:
+        return yxeSignStatus::Malformed;
+    }
+    // The copy is what a caller loads, so it is made now, whatever the checks will say; a file
+    // checked in place is hashed only after everything else has passed.
+    if (keepCopy) {
+        status = impl->m_snapshot.Copy();
+        if (status != yxeSignStatus::Ok)
+            return status;
+    }
     out = std::move(impl);
     return yxeSignStatus::Ok;
 }
 
-yxeSignStatus yxcStaticCodeImpl::Verify(yxsSigningFacts& facts, X509* anchor) const
+yxeSignStatus yxcStaticCodeImpl::Verify(const yxcRequirement* requirement, yxsSigningFacts& facts, X509* anchor) const
 {
-    const yxeSignStatus status = yxfCmsVerify(m_snapshot.Block(), facts.chain, facts.anchored, anchor);
+    yxeSignStatus status = m_cms.Verify(facts.chain, facts.anchored, anchor);
     if (status != yxeSignStatus::Ok)
         return status;
-    if (CRYPTO_memcmp(m_snapshot.Sha256(), m_directory.sha256, yxSHA256_SIZE) != 0)
-        return yxeSignStatus::HashMismatch;
     facts.identifier = m_directory.identifier;
+    if (requirement && !requirement->Evaluate(facts))
+        return yxeSignStatus::RequirementFailed;
+    if (m_directory.signedLength != m_snapshot.OriginalLength())
+        return yxeSignStatus::HashMismatch;
+    uint8_t sha256[yxSHA256_SIZE];
+    status = m_snapshot.Hash(sha256);
+    if (status != yxeSignStatus::Ok)
+        return status;
+    if (CRYPTO_memcmp(sha256, m_directory.sha256, yxSHA256_SIZE) != 0)
+        return yxeSignStatus::HashMismatch;
     return yxeSignStatus::Ok;
 }
 
@@ -40,16 +62,13 @@ yxeSignStatus yxcStaticCodeImpl::CheckValidity(const std::string& requirement, X
     if (!parsed.Parse(requirement))
         return yxeSignStatus::BadRequirement;
     yxsSigningFacts facts;
-    const yxeSignStatus status = Verify(facts, anchor);
-    if (status != yxeSignStatus::Ok)
-        return status;
-    return parsed.Evaluate(facts) ? yxeSignStatus::Ok : yxeSignStatus::RequirementFailed;
+    return Verify(&parsed, facts, anchor);
 }
 
 yxeSignStatus yxcStaticCodeImpl::CopySigningInformation(yxSigningInformation& info) const
 {
     yxsSigningFacts facts;
-    const yxeSignStatus status = Verify(facts, nullptr);
+    const yxeSignStatus status = Verify(nullptr, facts, nullptr);
     if (status != yxeSignStatus::Ok)
         return status;
     yxSigningInformation result;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../posix/yxFileSnapshot.h"
+#include "yxCmsBlock.h"
 #include "plat/yxcCodeSign.h"
 #include "yxCodeDirectory.h"
 #include "yxRequirement.h"
@@ -16,7 +17,10 @@ namespace plat {
 
 class yxcStaticCodeImpl {
 public:
-    // keepCopy: keep the bytes read in a sealed memory file (VerifiedFd).
+    // keepCopy: read and hash the whole file now, keeping the bytes in a sealed memory file
+    // (VerifiedFd). Without it only the trailer and block are read now and the original bytes
+    // are hashed from fd by each check, once everything cheaper has passed: fd must then stay
+    // open for the object's life.
     static yxeSignStatus Create(int fd, bool keepCopy, std::unique_ptr<yxcStaticCodeImpl>& out);
 
     // anchor: the build's when null.
@@ -26,10 +30,12 @@ public:
     int VerifiedFd() const { return m_snapshot.Fd(); }
 
 private:
-    // Signature, chain and hash; on Ok, what the signature establishes.
-    yxeSignStatus Verify(yxsSigningFacts& facts, X509* anchor) const;
+    // Signature and chain (to anchor, the build's when null), the requirement (when given),
+    // signed length and hash; on Ok, what the signature establishes.
+    yxeSignStatus Verify(const yxcRequirement* requirement, yxsSigningFacts& facts, X509* anchor) const;
 
     yxcFileSnapshot m_snapshot;
+    yxcCmsBlock m_cms;
     yxsCodeDirectory m_directory;
 };
 

@@ -27,10 +27,13 @@
 // Limits, so that nothing a peer sends can crash, block or grow the host without bound:
 // - at most yxSVC_MAX_RECORD bytes a record (see yxSvcWire.h); larger or undecodable records
 //   end the connection;
-// - at most yxSVC_MAX_CONNECTIONS open peer connections. When a new peer arrives at the cap,
-//   the connection that has been idle longest (no record received for the longest time) is
-//   ended to make room: idle peers cannot lock the genuine client out, and a connection that
-//   is busy talking is the last to go;
+// - at most yxSVC_MAX_CONNECTIONS_PER_UID open connections per peer uid, and at most
+//   yxSVC_MAX_CONNECTIONS in all. A newcomer over its uid's share replaces that uid's own
+//   idlest connection (the one that has gone longest without a record); at the overall cap
+//   the idlest connection of the uid holding the most is ended. A connection whose message is
+//   being handled, or that the service marked verified (yxfSvcMarkVerified), is never ended to
+//   make room; when nothing else can go, the newcomer is closed at once. So one local user
+//   can crowd out only itself, never the client the service has verified;
 // - sends never block: a record the kernel cannot take at once waits in a short per-connection
 //   queue, and no further record of that peer is read until the queue has drained; a peer
 //   that lets yxSVC_MAX_PENDING_SENDS records pile up is ended;
@@ -71,6 +74,7 @@ namespace yx {
 namespace plat {
 
 inline constexpr std::size_t yxSVC_MAX_CONNECTIONS = 64;
+inline constexpr std::size_t yxSVC_MAX_CONNECTIONS_PER_UID = 8;
 inline constexpr std::size_t yxSVC_MAX_PENDING_SENDS = 8;
 
 // A message's contents: keys to typed values.
@@ -94,7 +98,8 @@ enum class yxeSvcError {
     PeerEnded, // end of file or reset
     BadRecord, // a record that does not decode, is too large, or is not expected here
     Evicted,   // closed to make room under the connection cap
-    SendFailed // the peer was gone, or let too many replies pile up
+    SendFailed, // the peer was gone, or let too many replies pile up
+    Cancelled  // closed by the service (yxfSvcCancel)
 };
 
 // The listener's handler gets each new peer connection, suspended: it sets the peer's event
@@ -131,6 +136,15 @@ void yxfSvcSetBool(const yxSvcObject& reply, const std::string& key, bool value)
 // Sends a reply on a peer connection without waiting for anything. Does nothing when the
 // connection has ended or the record would exceed the size limit.
 void yxfSvcSendMessage(const yxSvcConnection& connection, const yxSvcObject& reply);
+
+// The service's verdict on a peer, so the host can spend its slots well:
+// - MarkVerified: the peer passed sender verification; its connection is never evicted.
+// - Cancel: ends the connection, for example after dropping a message whose sender failed
+//   verification, so that a rejected peer holds no slot and must connect again to be checked
+//   again. Its handler gets its one error event (Cancelled) after the current handler returns;
+//   records it already sent are discarded.
+void yxfSvcMarkVerified(const yxSvcConnection& peer);
+void yxfSvcCancel(const yxSvcConnection& peer);
 
 // The peer as the kernel saw it when it connected (SO_PEERCRED), with a pidfd for that very
 // process (SO_PEERPIDFD; where the kernel lacks it, pidfd_open(pid) right at accept, which a

@@ -90,6 +90,18 @@ void yxfSvcSendMessage(const yxSvcConnection& connection, const yxSvcObject& rep
         yxcSvcLoop::Main().Send(connection, *reply);
 }
 
+void yxfSvcMarkVerified(const yxSvcConnection& peer)
+{
+    if (peer && !peer->listener && !peer->ended)
+        peer->verified = true;
+}
+
+void yxfSvcCancel(const yxSvcConnection& peer)
+{
+    if (peer && !peer->ended)
+        yxcSvcLoop::Main().Cancel(peer);
+}
+
 bool yxfSvcGetPeer(const yxSvcConnection& peer, yxsSVCPEER& out)
 {
     if (!peer || peer->listener || peer->ended || peer->peer.pid <= 0)

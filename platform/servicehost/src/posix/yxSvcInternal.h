@@ -43,6 +43,8 @@ struct yxcSvcConnection {
     yxeSvcError pendingEnd = yxeSvcError::None;
     std::deque<std::vector<std::uint8_t>> outq;
     std::uint64_t lastActivity = 0;
+    bool busy = false;     // one of its messages is being handled
+    bool verified = false; // the service vouched for its peer
 };
 
 // <runDir>/<serviceName> as a socket address; false when the name is not one path component

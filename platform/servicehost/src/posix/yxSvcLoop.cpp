@@ -1,5 +1,6 @@
 #include "yxSvcLoop.h"
 
+#include "../general/yxSvcAdmission.h"
 #include "plat/yxSvcWire.h"
 
 #include <errno.h>
@@ -114,19 +115,31 @@ void yxcSvcLoop::FinishEnded()
     }
 }
 
-void yxcSvcLoop::EvictIdlest()
+bool yxcSvcLoop::Admit(uid_t uid)
 {
-    yxSvcConnection victim;
+    std::vector<yxsSvcSlot> slots;
+    slots.reserve(m_peers);
     for (const auto& [key, c] : m_open) {
-        if (c->listener || c->pendingEnd != yxeSvcError::None)
+        if (c->listener || c->pendingEnd != yxeSvcError::None || c->ended)
             continue;
-        if (!victim || c->lastActivity < victim->lastActivity)
-            victim = c;
+        // Replies on their way count as a message still being handled.
+        slots.push_back({key, c->peer.uid, c->lastActivity, c->busy || c->verified || !c->outq.empty()});
     }
-    if (victim) {
-        RequestEnd(victim, yxeSvcError::Evicted);
-        FinishEnded();
+    const yxsSvcAdmission admission = yxfSvcAdmit(slots, uid, yxSVC_MAX_CONNECTIONS_PER_UID, yxSVC_MAX_CONNECTIONS);
+    if (admission.evict != 0) {
+        const auto victim = m_open.find(admission.evict);
+        if (victim != m_open.end()) {
+            RequestEnd(victim->second, yxeSvcError::Evicted);
+            FinishEnded();
+        }
     }
+    return admission.admit;
+}
+
+void yxcSvcLoop::Cancel(const yxSvcConnection& c)
+{
+    if (!c->listener)
+        RequestEnd(c, yxeSvcError::Cancelled);
 }
 
 void yxcSvcLoop::AcceptFrom(const yxSvcConnection& listener)
@@ -138,13 +151,15 @@ void yxcSvcLoop::AcceptFrom(const yxSvcConnection& listener)
                 continue;
             return; // drained, or out of descriptors: the backlog keeps the rest for later
         }
-        if (m_peers >= yxSVC_MAX_CONNECTIONS)
-            EvictIdlest();
         auto c = std::make_shared<yxcSvcConnection>();
         c->key = ++m_nextKey;
         c->fd = fd;
         c->lastActivity = ++m_clock;
+        // A peer without credentials counts as one uid of its own, the last one there is.
+        c->peer.uid = static_cast<uid_t>(-1);
         yxfSvcCapturePeer(fd, c->peer);
+        if (!Admit(c->peer.uid))
+            continue; // turned away: closing c closes the socket, the peer sees the end
         m_open.emplace(c->key, c);
         ++m_peers;
         const yxSvcListenerHandler handler = listener->onConnection;
@@ -185,8 +200,11 @@ void yxcSvcLoop::ReadOne(const yxSvcConnection& c, std::uint32_t events)
     event->wantsReply = (rec.flags & yxSVC_FLAG_WANTS_REPLY) != 0;
     event->id = rec.id;
     const yxSvcEventHandler handler = c->onEvent; // the handler may replace itself
-    if (handler)
+    if (handler) {
+        c->busy = true;
         handler(event);
+        c->busy = false;
+    }
 }
 
 void yxcSvcLoop::Flush(const yxSvcConnection& c)

@@ -18,6 +18,7 @@ public:
     yxSvcConnection AddListener(int fd);
     void Resume(const yxSvcConnection& c);
     void Send(const yxSvcConnection& c, const yxcSvcObject& reply); // replies only
+    void Cancel(const yxSvcConnection& c);
     // Waits up to timeoutMs (-1: for ever) and serves what arrived.
     void RunOnce(int timeoutMs);
 
@@ -28,7 +29,8 @@ private:
     void ReadOne(const yxSvcConnection& c, std::uint32_t events);
     void Flush(const yxSvcConnection& c);
     bool Watch(const yxSvcConnection& c, int op);
-    void EvictIdlest();
+    // Makes room for a newcomer of uid under the caps; false when it is to be turned away.
+    bool Admit(uid_t uid);
     void RequestEnd(const yxSvcConnection& c, yxeSvcError why);
     void FinishEnded();
 

@@ -1,0 +1,215 @@
+// The sender check of the genuine client against its floor, interleaved in one run.
+//
+// The genuine client (the signed demo uninstaller) runs as a child, waiting for a reply on a
+// socket nobody answers. Each round times:
+//   check  yxfCheckProcess on that child: the whole sender check, executable read from disk
+//          through /proc (page cache warm);
+//   floor  the least any such check can do: SHA-256 of the client's signed bytes, already in
+//          memory, plus one OpenSSL CMS verification (decode, signature, chain to the anchor)
+//          of its block, also from memory.
+// Prints the medians and check / floor; the target is at most 1.3. Then the check of a sender
+// that must be refused cheaply: a 1 GiB copy of the client (its bytes, a hole, its genuine block
+// and trailer), against the genuine client's check.
+//
+//   sendercheck_bench [rounds]      default 400
+#include "plat/yxcCodeSign.h"
+
+#include <openssl/cms.h>
+#include <openssl/pem.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace yx::plat;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kRequirement =
+    "identifier \"" YX_BENCH_UNINST_ID "\" and anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] "
+    "/* exists */ and certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and certificate "
+    "leaf[subject.OU] = " YX_BENCH_TEAM_ID;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename F>
+double TimeMs(F&& f)
+{
+    const auto start = Clock::now();
+    if (!f()) {
+        std::fprintf(stderr, "a timed step failed\n");
+        std::exit(1);
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
+
+    std::ifstream in(YX_BENCH_CLIENT, std::ios::binary);
+    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < 32) {
+        std::fprintf(stderr, "cannot read %s\n", YX_BENCH_CLIENT);
+        return 1;
+    }
+    const unsigned char* t = file.data() + file.size() - 32;
+    const size_t blockLength = (size_t(t[0]) << 24) | (size_t(t[1]) << 16) | (size_t(t[2]) << 8) | t[3];
+    const size_t original = file.size() - 32 - blockLength;
+    const unsigned char* block = file.data() + original;
+
+    X509_STORE* store = X509_STORE_new();
+    std::FILE* pem = std::fopen(YX_BENCH_ANCHOR, "r");
+    X509* anchor = pem ? PEM_read_X509(pem, nullptr, nullptr, nullptr) : nullptr;
+    if (pem)
+        std::fclose(pem);
+    // The leaf is for code signing, not e-mail: any purpose, as the check itself allows.
+    if (!store || !anchor || X509_STORE_add_cert(store, anchor) != 1 ||
+        X509_STORE_set_purpose(store, X509_PURPOSE_ANY) != 1) {
+        std::fprintf(stderr, "cannot load the anchor %s\n", YX_BENCH_ANCHOR);
+        return 1;
+    }
+
+    // A socket that accepts connections into its backlog and never answers.
+    char dir[] = "/tmp/sendercheck-XXXXXX";
+    if (!mkdtemp(dir))
+        return 1;
+    const std::string socketPath = std::string(dir) + "/" YX_BENCH_HELPER_ID;
+    const int listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", socketPath.c_str());
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        listen(listener, 4) != 0) {
+        std::fprintf(stderr, "cannot listen at %s\n", socketPath.c_str());
+        return 1;
+    }
+    // Starts program as a client; returns once it has connected, so /proc names its executable.
+    const auto start = [&](const std::string& program, pid_t& pid, int& pidfd, int& peer) {
+        pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(program.c_str(), program.c_str(), "--request", "--run-dir", dir, "--send", "r", "--timeout",
+                  "600000", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        return pid > 0 && pidfd >= 0 && peer >= 0;
+    };
+    pid_t client = -1;
+    int pidfd = -1;
+    int peer = -1;
+    const std::string big = std::string(dir) + "/oversized";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(original));
+    }
+    pid_t bigClient = -1;
+    int bigPidfd = -1;
+    int bigPeer = -1;
+    if (truncate(big.c_str(), (off_t(1) << 30) - static_cast<off_t>(blockLength + 32)) != 0) {
+        return 1;
+    }
+    {
+        std::ofstream out(big, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(block), static_cast<std::streamsize>(blockLength + 32));
+    }
+    if (chmod(big.c_str(), 0755) != 0 || !start(YX_BENCH_CLIENT, client, pidfd, peer) ||
+        !start(big, bigClient, bigPidfd, bigPeer)) {
+        std::fprintf(stderr, "the clients did not start\n");
+        return 1;
+    }
+
+    const auto check = [&] {
+        const yxeSignStatus status = yxfCheckProcess(client, pidfd, kRequirement);
+        if (status != yxeSignStatus::Ok)
+            std::fprintf(stderr, "sender check: %s\n", yxfSignStatusName(status));
+        return status == yxeSignStatus::Ok;
+    };
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    const auto sha = [&] { return SHA256(file.data(), original, digest) != nullptr; };
+    const auto cms = [&] {
+        const unsigned char* p = block;
+        CMS_ContentInfo* ci = d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(blockLength));
+        const bool ok = ci && CMS_verify(ci, nullptr, store, nullptr, nullptr, CMS_BINARY) == 1;
+        CMS_ContentInfo_free(ci);
+        return ok;
+    };
+
+    for (int i = 0; i < 20; ++i) { // warm up caches and OpenSSL's lazily built tables
+        TimeMs(check);
+        TimeMs(sha);
+        TimeMs(cms);
+    }
+    std::vector<double> checks, shas, cmss, floors;
+    for (int i = 0; i < rounds; ++i) {
+        checks.push_back(TimeMs(check));
+        const double s = TimeMs(sha);
+        const double c = TimeMs(cms);
+        shas.push_back(s);
+        cmss.push_back(c);
+        floors.push_back(s + c);
+    }
+
+    const auto refuse = [&] {
+        const yxeSignStatus status = yxfCheckProcess(bigClient, bigPidfd, kRequirement);
+        if (status != yxeSignStatus::HashMismatch)
+            std::fprintf(stderr, "oversized sender: %s\n", yxfSignStatusName(status));
+        return status == yxeSignStatus::HashMismatch;
+    };
+    std::vector<double> refusals, genuine;
+    for (int i = 0; i < rounds; ++i) {
+        refusals.push_back(TimeMs(refuse));
+        genuine.push_back(TimeMs(check));
+    }
+
+    for (const pid_t pid : {client, bigClient}) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(bigPeer);
+    unlink(big.c_str());
+    close(peer);
+    close(listener);
+    unlink(socketPath.c_str());
+    rmdir(dir);
+
+    const double checkMs = Median(checks);
+    const double floorMs = Median(floors);
+    std::printf("genuine client: %zu signed bytes, block %zu bytes, %d rounds (medians)\n", original, blockLength,
+                rounds);
+    std::printf("  sender check          %8.3f ms\n", checkMs);
+    std::printf("  floor                 %8.3f ms  (SHA-256 %.3f ms + CMS verification %.3f ms)\n", floorMs,
+                Median(shas), Median(cmss));
+    std::printf("  check / floor         %8.2f  (target <= 1.30)\n", checkMs / floorMs);
+    std::printf("oversized sender (1 GiB, the genuine block): refused in %.3f ms; the genuine check then %.3f ms\n",
+                Median(refusals), Median(genuine));
+    return 0;
+}
