@@ -56,12 +56,6 @@ set(CPACK_PACKAGE_VENDOR "Corvane")
 set(CPACK_PACKAGE_CONTACT "${KEL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES OFF) # kel_install_program strips and keeps the debug information
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tessaly uninstall helper (root service)")
-set(CPACK_PACKAGE_DESCRIPTION "A root service, started by systemd on demand, that runs the Tessaly
-uninstaller for the logged-in user once it has verified the uninstaller's code
-signature and its recorded SHA-256. The package enables the service's socket.
-It also holds the vendor's command-line tools.")
-
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime debug)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -72,14 +66,18 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "${KEL_PACKAGE_NAME}")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${_pkg_out}/postinst ${_pkg_out}/prerm ${_pkg_out}/postrm)
+# The first line is the synopsis.
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Tessaly uninstall helper: root service that runs the verified uninstaller
+A root service, started by systemd on demand, that runs the Tessaly
+uninstaller for the logged-in user once it has verified the uninstaller's
+code signature and its recorded SHA-256. Installing the package enables the
+service's socket. The package also holds the vendor's command-line tools.")
 
 set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME "${KEL_PACKAGE_NAME}-dbg")
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "${KEL_PACKAGE_NAME} (= ${KEL_PACKAGE_VERSION})")
-set(CPACK_COMPONENT_DEBUG_DESCRIPTION "Debug information of the Tessaly uninstall helper
-The separate debug information of the helper and the tools in
-${KEL_PACKAGE_NAME}, found by their build ids.")
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
-
+set(CPACK_DEBIAN_DEBUG_DESCRIPTION "debug information of the Tessaly uninstall helper and its tools
+The separate debug information of the programs in ${KEL_PACKAGE_NAME},
+under ${CMAKE_INSTALL_PREFIX}/lib/debug/.build-id/, where gdb finds it by build id.")
 include(CPack)
