@@ -9,7 +9,7 @@ packages=(
   libtinyxml-dev libssl-dev openssl uuid-dev libsystemd-dev systemd
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 binutils
-  dpkg-dev file
+  dpkg-dev file scdoc
 )
 
 missing=()
