@@ -182,7 +182,7 @@ TEST_F(Package, ControlFields)
 TEST_F(Package, DependsOnThePackagesOfItsLibraries)
 {
     const std::string depends = Field(P().main, "Depends");
-    for (const char* program : {KEL_HELPER, KEL_SIGNTOOL}) {
+    for (const char* program : {KEL_HELPER, KEL_SIGNTOOL, KEL_INFOTOOL}) {
         std::istringstream lines(Command({"readelf", "-d", program}).out);
         std::string line;
         int needed = 0;
@@ -212,6 +212,10 @@ TEST_F(Package, FilesAndModes)
     } expected[] = {
         {InPackage(KEL_LIBEXEC_DIR, "keluninsthelper"), "-rwxr-xr-x"},
         {InPackage(KEL_BIN_DIR, "kelcodesign"), "-rwxr-xr-x"},
+        {InPackage(KEL_BIN_DIR, "kelinfo"), "-rwxr-xr-x"},
+        {InPackage(std::string(KEL_MAN_DIR) + "/man8", "keluninsthelper.8.gz"), "-rw-r--r--"},
+        {InPackage(std::string(KEL_MAN_DIR) + "/man1", "kelcodesign.1.gz"), "-rw-r--r--"},
+        {InPackage(std::string(KEL_MAN_DIR) + "/man1", "kelinfo.1.gz"), "-rw-r--r--"},
         {InPackage(KEL_UNIT_DIR, kSocket), "-rw-r--r--"},
         {InPackage(KEL_UNIT_DIR, kService), "-rw-r--r--"},
         {InPackage(doc, "copyright"), "-rw-r--r--"},
@@ -253,6 +257,7 @@ TEST_F(Package, StrippedProgramsWithSeparateDebugInformation)
     } programs[] = {
         {KEL_HELPER, InPackage(KEL_LIBEXEC_DIR, "keluninsthelper")},
         {KEL_SIGNTOOL, InPackage(KEL_BIN_DIR, "kelcodesign")},
+        {KEL_INFOTOOL, InPackage(KEL_BIN_DIR, "kelinfo")},
     };
     for (const auto& program : programs) {
         const std::string packaged = P().dir.PathOf("root/" + program.packaged);
