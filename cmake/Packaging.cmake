@@ -22,23 +22,35 @@ configure_file(${_pkg_in}/copyright.in ${_pkg_out}/copyright @ONLY)
 configure_file(${_pkg_in}/changelog.in ${_pkg_out}/changelog @ONLY)
 
 set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/${KEL_PACKAGE_NAME})
+# Both packages carry the copyright and the changelog, as every Debian package must.
+set(_dbgdocdir ${CMAKE_INSTALL_DATADIR}/doc/${KEL_PACKAGE_NAME}-dbg)
 install(FILES ${_pkg_out}/copyright DESTINATION ${_docdir} COMPONENT runtime)
+install(FILES ${_pkg_out}/copyright DESTINATION ${_dbgdocdir} COMPONENT debug)
 # Debian keeps changelogs and man pages compressed, without a time stamp (gzip -n): the same
-# sources give the same package.
-install(CODE "
-  set(_doc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_docdir}\")
-  file(MAKE_DIRECTORY \"\${_doc}\")
-  execute_process(COMMAND gzip -9nc \"${_pkg_out}/changelog\" OUTPUT_FILE \"\${_doc}/changelog.gz\"
-    RESULT_VARIABLE _rc)
-  if(NOT _rc EQUAL 0)
-    message(FATAL_ERROR \"gzip of the changelog failed\")
+# sources give the same package. The install manifest names files without DESTDIR.
+foreach(_component runtime debug)
+  if(_component STREQUAL "runtime")
+    set(_dir ${_docdir})
+  else()
+    set(_dir ${_dbgdocdir})
   endif()
-  file(CHMOD \"\${_doc}/changelog.gz\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_doc}/changelog.gz\")
+  install(CODE "
+    set(_changelog \"\${CMAKE_INSTALL_PREFIX}/${_dir}/changelog.gz\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${_changelog}\")
+    execute_process(COMMAND gzip -9nc \"${_pkg_out}/changelog\"
+      OUTPUT_FILE \"\$ENV{DESTDIR}\${_changelog}\" RESULT_VARIABLE _rc)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR \"gzip of the changelog failed\")
+    endif()
+    file(CHMOD \"\$ENV{DESTDIR}\${_changelog}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_changelog}\")
+  " COMPONENT ${_component})
+endforeach()
+install(CODE "
   set(_kept)
   foreach(_f IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-    if(_f MATCHES \"/share/man/man[1-9]/[^/]+\\\\.[1-9]$\" AND EXISTS \"\${_f}\")
-      execute_process(COMMAND gzip -9nf \"\${_f}\" RESULT_VARIABLE _rc)
+    if(_f MATCHES \"/share/man/man[1-9]/[^/]+\\\\.[1-9]$\" AND EXISTS \"\$ENV{DESTDIR}\${_f}\")
+      execute_process(COMMAND gzip -9nf \"\$ENV{DESTDIR}\${_f}\" RESULT_VARIABLE _rc)
       if(NOT _rc EQUAL 0)
         message(FATAL_ERROR \"gzip of \${_f} failed\")
       endif()

@@ -31,4 +31,5 @@ step "building (a few minutes the first time)" cmake --build "$build" -j "$(npro
 rm -f "$build"/*.deb
 step "making the packages" cpack --config "$build/CPackConfig.cmake" -B "$PWD/$build" -G DEB
 name=$(sed -n 's/^KEL_PACKAGE_NAME:STRING=//p' "$build/CMakeCache.txt")
-ls "$PWD/$build/${name}"_*.deb "$PWD/$build/${name}"-dbg_*.deb
+ls "$PWD/$build/${name}"_*.deb
+ls "$PWD/$build/${name}"-dbg_*.deb
