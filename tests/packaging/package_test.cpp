@@ -107,7 +107,7 @@ class Package : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!KEL_OPTIMISED_BUILD || !pkgtest::HaveTool("dpkg-deb") || !pkgtest::HaveTool("cpack") ||
+        if (!KEL_OPTIMISED_BUILD || KEL_INSTALL_REFUSED || !pkgtest::HaveTool("dpkg-deb") || !pkgtest::HaveTool("cpack") ||
             !pkgtest::HaveTool("readelf")) {
             return;
         }
@@ -144,6 +144,10 @@ protected:
     {
         if (!KEL_OPTIMISED_BUILD) {
             GTEST_SKIP() << "the package is made from an optimised build without sanitizers";
+        }
+        if (KEL_INSTALL_REFUSED) {
+            GTEST_SKIP() << "this build carries development keys and refuses to install; configure it with "
+                            "-DKEL_ALLOW_DEV_KEYS=ON to package it";
         }
         if (g_packages == nullptr) {
             GTEST_SKIP() << "dpkg-deb, cpack or readelf is not installed";
