@@ -1,4 +1,4 @@
-// No silent development keys: this build (made with them, as test builds are) refuses to be
+// No silent development keys: a build made with them, as test builds are, refuses to be
 // installed, naming each one and how to do better; a build with the vendor's own material, or
 // one that allows the development material explicitly, is set up to install.
 #include "HelperTestSupport.h"
@@ -29,16 +29,19 @@ std::string Configure(const std::string& dir, const std::string& options)
 
 std::string InstallScript(const std::string& dir)
 {
-    return ReadText(dir + "/kel/keluninst/keluninsthelper/cmake_install.cmake");
+    return ReadText(dir + "/cmake_install.cmake");
 }
 
 } // namespace
 
-TEST(HelperInstall, ThisBuildWithDevelopmentKeysRefusesToInstall)
+TEST(HelperInstall, ABuildWithDevelopmentKeysRefusesToInstall)
 {
+    // Configured with the defaults and nothing built: the refusal comes before any file is needed.
+    const std::string build = FreshDir();
+    Configure(build, "");
     const std::string prefix = FreshDir();
     std::string output;
-    EXPECT_NE(RunShell("'" KEL_CMAKE "' --install '" KEL_BINARY_DIR "' --prefix '" + prefix + "'", output), 0);
+    EXPECT_NE(RunShell("'" KEL_CMAKE "' --install '" + build + "' --prefix '" + prefix + "'", output), 0);
     EXPECT_NE(output.find("Refusing to install the uninstall helper"), std::string::npos) << output;
     for (const char* name : kDevNames) {
         EXPECT_NE(output.find(std::string(name) + ": the development"), std::string::npos) << name << "\n" << output;
@@ -64,6 +67,7 @@ TEST(HelperInstall, OwnMaterialOrAnExplicitAllowanceInstalls)
         EXPECT_NE(allowedOutput.find(std::string(name) + ": the development"), std::string::npos) << name;
     }
     const std::string script = InstallScript(allowed);
-    EXPECT_NE(script.find("keluninsthelper"), std::string::npos); // the rules are there ...
+    EXPECT_NE(ReadText(allowed + "/kel/keluninst/keluninsthelper/cmake_install.cmake").find("keluninsthelper"),
+              std::string::npos);                                     // the rules are there ...
     EXPECT_EQ(script.find("Refusing"), std::string::npos);        // ... and nothing refuses
 }

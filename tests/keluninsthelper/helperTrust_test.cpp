@@ -144,7 +144,9 @@ TEST_F(HelperTrust, SwappingTheUninstallerNeverRunsTheSwappedFile)
                         // Fails with ETXTBSY while the genuine file runs; waits while it is leased.
                         const int fd = open(Paths::Uninstaller().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
                         if (fd >= 0) {
-                            static_cast<void>(write(fd, bytes->data(), bytes->size()));
+                            // A short or failed write is one more state the helper must refuse.
+                            const ssize_t written = write(fd, bytes->data(), bytes->size());
+                            static_cast<void>(written);
                             close(fd);
                         }
                     }
