@@ -19,11 +19,30 @@ failures=0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
+# The clients run as an ordinary user, as a logged-in user's uninstaller would: the invoking user
+# under sudo, or nobody when the demo is started as root itself.
+as_client=()
+if [ "$(id -u)" -eq 0 ]; then
+  if [ -n "${SUDO_UID:-}" ] && [ "${SUDO_UID}" != 0 ]; then
+    client_uid=$SUDO_UID client_gid=${SUDO_GID:-$SUDO_UID}
+  else
+    client_uid=$(id -u nobody) client_gid=$(id -g nobody)
+  fi
+  as_client=(setpriv --reuid="$client_uid" --regid="$client_gid" --clear-groups)
+fi
+
 say "Preparing: Debian packages and a build in build/demo (this takes a few minutes the first time)"
 bash scripts/setup.sh
 build=$root/build/demo
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_BUILD_TESTS=OFF -DYX_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target keluninsthelper_sandbox keldemo_uninst keldemo_uninst_unsigned kelsandbox zqcf
+mkdir -p "$build"
+if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_BUILD_TESTS=OFF -DYX_BUILD_BENCH=OFF &&
+  cmake --build "$build" -j "$(nproc)" --target keluninsthelper_sandbox keldemo_uninst keldemo_uninst_unsigned kelsandbox zqcf
+} >"$build/build.log" 2>&1; then
+  tail -n 20 "$build/build.log"
+  echo "demo: the build failed; its output is in $build/build.log" >&2
+  exit 1
+fi
+note "built; the build's output is in $build/build.log"
 
 helper=$build/kel/keluninst/keluninsthelper/keluninsthelper_sandbox
 uninst=$build/tools/keldemo/keluninst
@@ -53,24 +72,30 @@ trap '$sudo kill $helper_pid 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -S "$rundir/$service" ] && break; sleep 0.05; done
 note "listening on $rundir/$service"
 
-ask() { # ask PROGRAM TIMEOUT_MS: prints the client's output, sets $status
+ask() { # ask PROGRAM TIMEOUT_MS: prints the client's output, sets $status and $client_said_uid
   set +e
-  output=$("$1" --request --run-dir "$rundir" --send r --timeout "$2")
+  # The shell says which uid it has and then becomes the client, keeping that uid.
+  output=$("${as_client[@]}" sh -c 'echo "uid=$(id -u)"; exec "$0" "$@"' \
+    "$1" --request --run-dir "$rundir" --send r --timeout "$2")
   status=$?
   set -e
-  note "the client says: $output"
+  client_said_uid=$(printf '%s\n' "$output" | sed -n '1s/^uid=//p')
+  note "the client (uid $client_said_uid) says: $(printf '%s\n' "$output" | sed 1d)"
 }
 runs() { if [ -f "$record" ]; then grep -c . "$record" || true; else echo 0; fi; }
 
-say "Step 1: the genuine uninstaller asks"
-note "$uninst --request   (running as $(id -un))"
+say "Step 1: the genuine uninstaller asks, as an ordinary user"
+note "$uninst --request"
 ask "$uninst" 10000
-if [ $status -eq 0 ] && [ "$(runs)" -eq 1 ] && grep -q ' euid=0 user=root ' "$record" && [ ! -e "$product/Payload" ]; then
+if [ $status -eq 0 ] && [ "$(runs)" -eq 1 ] && grep -q ' euid=0 user=root ' "$record" && [ ! -e "$product/Payload" ] &&
+  [ -n "$client_said_uid" ] && [ "$client_said_uid" != 0 ]; then
   ok "the helper checked the sender's signature and the file's hash, ran the uninstaller as root and answered true"
-  note "the uninstaller recorded: $(cat "$record")"
-  note "(fds: the descriptors it found open; anything past 0,1,2 came from this shell, not the helper)"
+  note "the client ran as uid $client_said_uid ($(id -nu "$client_said_uid" 2>/dev/null || echo unnamed)); the uninstaller recorded:"
+  note "  $(cat "$record")"
+  note "(uid/euid 0: the helper's root identity; fds: the descriptors it found open, anything past"
+  note "0,1,2 came from this shell, not the helper)"
 else
-  bad "expected the reply true and one run as root (client status $status, runs $(runs))"
+  bad "expected the reply true, one run as root and a client that is not root (client status $status, client uid ${client_said_uid:-?}, runs $(runs))"
 fi
 
 say "Step 2: an unsigned program (the same code, without the signature) asks"

@@ -1,23 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and tests need; only the missing ones.
+# Installs the Debian packages the build, the tests and the package need; only the missing
+# ones. One line per step; apt's output goes to build/setup.log, named when a step fails.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libtinyxml-dev libssl-dev openssl uuid-dev libsystemd-dev systemd
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 binutils
+  dpkg-dev file
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: the ${#packages[@]} Debian packages needed are installed"
+  exit 0
+fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+mkdir -p build
+log=$PWD/build/setup.log
+: >"$log"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+step() { # step DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  echo "setup: $what"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "setup: failed: $what; the package manager's output is in $log" >&2
+    exit 1
+  fi
+}
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+step "updating the package lists" "${apt[@]}" update
+step "installing ${missing[*]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

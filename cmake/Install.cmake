@@ -1,0 +1,30 @@
+# Install rules shared by every folder. Everything installed belongs to the component "runtime"
+# unless it says otherwise; the separate debug information is the component "debug". A
+# `cmake --install` installs both; the Debian package makes one package of each.
+include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME runtime)
+# Installed folders do not depend on the installing shell's umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+find_program(KEL_OBJCOPY_EXECUTABLE NAMES objcopy REQUIRED)
+find_program(KEL_READELF_EXECUTABLE NAMES readelf REQUIRED)
+
+# kel_install_program(<target> DESTINATION <folder>)
+# Installs the program stripped (component runtime) and its debug information under
+# <prefix>/lib/debug/.build-id/ (component debug).
+function(kel_install_program target)
+  cmake_parse_arguments(P "" "DESTINATION" "" ${ARGN})
+  if(NOT P_DESTINATION OR P_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kel_install_program(${target} DESTINATION <folder>)")
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${P_DESTINATION} COMPONENT runtime)
+  set(_vars "
+    set(KEL_SPLIT_BUILT \"$<TARGET_FILE:${target}>\")
+    set(KEL_SPLIT_INSTALLED \"${P_DESTINATION}/$<TARGET_FILE_NAME:${target}>\")
+    set(KEL_SPLIT_OBJCOPY \"${KEL_OBJCOPY_EXECUTABLE}\")
+    set(KEL_SPLIT_READELF \"${KEL_READELF_EXECUTABLE}\")")
+  set(_script "${PROJECT_SOURCE_DIR}/cmake/SplitDebug.cmake")
+  install(CODE "${_vars}\n    set(KEL_SPLIT_MODE strip)\n    include(\"${_script}\")" COMPONENT runtime)
+  install(CODE "${_vars}\n    set(KEL_SPLIT_MODE debug)\n    include(\"${_script}\")" COMPONENT debug)
+endfunction()

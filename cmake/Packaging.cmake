@@ -1,0 +1,85 @@
+# The Debian package, made by `cpack -G DEB` in an optimised build configured with the install
+# prefix /usr (scripts/package.sh does both). Two packages: KEL_PACKAGE_NAME with the helper, its
+# units, the tools, their man pages and the maintainer scripts that enable the socket; and
+# KEL_PACKAGE_NAME-dbg with the programs' separate debug information.
+set(KEL_PACKAGE_NAME "tessaly-uninstall-helper" CACHE STRING "Name of the Debian package")
+set(KEL_PACKAGE_MAINTAINER "Corvane Packaging <packaging@corvane.com>" CACHE STRING
+  "Maintainer of the Debian package, as \"Name <address>\"")
+if(PROJECT_VERSION)
+  set(KEL_PACKAGE_VERSION "${PROJECT_VERSION}")
+else()
+  set(KEL_PACKAGE_VERSION "1.5")
+endif()
+
+set(_pkg_in ${PROJECT_SOURCE_DIR}/packaging/deb)
+set(_pkg_out ${CMAKE_BINARY_DIR}/packaging/deb)
+set(KEL_HELPER_ID "${KEL_HELPER_ID_CACHED}")
+foreach(_script postinst prerm postrm)
+  configure_file(${_pkg_in}/${_script}.in ${_pkg_out}/${_script} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endforeach()
+configure_file(${_pkg_in}/copyright.in ${_pkg_out}/copyright @ONLY)
+configure_file(${_pkg_in}/changelog.in ${_pkg_out}/changelog @ONLY)
+
+set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/${KEL_PACKAGE_NAME})
+install(FILES ${_pkg_out}/copyright DESTINATION ${_docdir} COMPONENT runtime)
+# Debian keeps changelogs and man pages compressed, without a time stamp (gzip -n): the same
+# sources give the same package.
+install(CODE "
+  set(_doc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_docdir}\")
+  file(MAKE_DIRECTORY \"\${_doc}\")
+  execute_process(COMMAND gzip -9nc \"${_pkg_out}/changelog\" OUTPUT_FILE \"\${_doc}/changelog.gz\"
+    RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR \"gzip of the changelog failed\")
+  endif()
+  file(CHMOD \"\${_doc}/changelog.gz\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_doc}/changelog.gz\")
+  set(_kept)
+  foreach(_f IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    if(_f MATCHES \"/share/man/man[1-9]/[^/]+\\\\.[1-9]$\" AND EXISTS \"\${_f}\")
+      execute_process(COMMAND gzip -9nf \"\${_f}\" RESULT_VARIABLE _rc)
+      if(NOT _rc EQUAL 0)
+        message(FATAL_ERROR \"gzip of \${_f} failed\")
+      endif()
+      set(_f \"\${_f}.gz\")
+    endif()
+    list(APPEND _kept \"\${_f}\")
+  endforeach()
+  set(CMAKE_INSTALL_MANIFEST_FILES \"\${_kept}\")
+" COMPONENT runtime)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME "${KEL_PACKAGE_NAME}")
+set(CPACK_PACKAGE_VERSION "${KEL_PACKAGE_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Corvane")
+set(CPACK_PACKAGE_CONTACT "${KEL_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_STRIP_FILES OFF) # kel_install_program strips and keeps the debug information
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tessaly uninstall helper (root service)")
+set(CPACK_PACKAGE_DESCRIPTION "A root service, started by systemd on demand, that runs the Tessaly
+uninstaller for the logged-in user once it has verified the uninstaller's code
+signature and its recorded SHA-256. The package enables the service's socket.
+It also holds the vendor's command-line tools.")
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime debug)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "${KEL_PACKAGE_NAME}")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION admin)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${_pkg_out}/postinst ${_pkg_out}/prerm ${_pkg_out}/postrm)
+
+set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME "${KEL_PACKAGE_NAME}-dbg")
+set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "${KEL_PACKAGE_NAME} (= ${KEL_PACKAGE_VERSION})")
+set(CPACK_COMPONENT_DEBUG_DESCRIPTION "Debug information of the Tessaly uninstall helper
+The separate debug information of the helper and the tools in
+${KEL_PACKAGE_NAME}, found by their build ids.")
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+
+include(CPack)

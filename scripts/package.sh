@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Debian packages of the installable helper: an optimised build in build/package with
+# the install prefix /usr, then `cpack -G DEB`. Prints the packages' paths, the main one first.
+#   scripts/package.sh [CMAKE_SETTING...]
+# Extra arguments go to the configure step: a vendor's trust anchor and keys, for example
+#   scripts/package.sh -DKEL_TRUST_ANCHOR=/secure/root.pem -DKEL_ARIA_MK=... -DKEL_IV=... \
+#     -DKEL_WBLT_ARIA_MASTERKEY=...
+# KEL_PACKAGE_BUILD chooses another build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+build=${KEL_PACKAGE_BUILD:-build/package}
+mkdir -p "$build"
+log=$PWD/$build/package.log
+: >"$log"
+step() { # step DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  echo "package: $what"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "package: failed: $what; the output is in $log" >&2
+    exit 1
+  fi
+}
+
+step "configuring $build" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_INSTALL_PREFIX=/usr -DKEL_SYSTEMD_UNIT_DIR=/lib/systemd/system \
+  -DYX_BUILD_TESTS=OFF -DYX_BUILD_BENCH=OFF "$@"
+step "building (a few minutes the first time)" cmake --build "$build" -j "$(nproc)"
+rm -f "$build"/*.deb
+step "making the packages" cpack --config "$build/CPackConfig.cmake" -B "$PWD/$build" -G DEB
+name=$(sed -n 's/^KEL_PACKAGE_NAME:STRING=//p' "$build/CMakeCache.txt")
+ls "$PWD/$build/${name}"_*.deb "$PWD/$build/${name}"-dbg_*.deb
