@@ -8,8 +8,9 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libtinyxml-dev libssl-dev openssl uuid-dev libsystemd-dev systemd
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 binutils
+  python3 binutils scdoc
   dpkg-dev file
+  systemd-container debootstrap
 )
 
 missing=()

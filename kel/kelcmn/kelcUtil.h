@@ -6,8 +6,26 @@
 #include "yxCore/yxfCore.h"
 
 #include <cstdint>
+#include <vector>
 
 class kelcCrypto;
+
+namespace kel {
+namespace cmn {
+
+// One file entry of an information file, with the folder entry it belongs to.
+struct kelsFILE_RECORD {
+    yx::cmn::yxString program; // the folder entry's name
+    yx::cmn::yxString dirPath; // the folder entry's path, relative to the information file's folder
+    yx::cmn::yxString name;    // the file entry's name, relative to dirPath
+    yx::cmn::yxString path;    // the full path the readers compose (read records only)
+    yx::cmn::yxString hash;
+    yx::cmn::yxString subHash; // empty: none
+    yx::cmn::yxString version;
+};
+
+} // namespace cmn
+} // namespace kel
 class yxcZqCryptoManager;
 
 class kelcUtil {
@@ -47,6 +65,20 @@ public:
     // Raises one field of the recorded version by one and records the result.
     bool FileVersionUp(const yx::cmn::yxString& path, kel::cmn::keleVersionType type,
                        const yx::cmn::yxString& program);
+
+    // Every file entry of the information file at infoPath, in document order, walked as the
+    // readers walk it: a folder entry without a path or without file entries fails, a file entry
+    // without a name ends its folder. path is composed from infoPath's folder.
+    bool GetFileRecords(const yx::cmn::yxString& infoPath, std::vector<kel::cmn::kelsFILE_RECORD>& out);
+    // Writes a new information file at infoPath (replacing the file there, if any) recording
+    // version and the records: one folder entry per run of records with the same program and
+    // folder path. Written beside the target and renamed over it, so a failure leaves nothing.
+    bool CreateKelInfo(const yx::cmn::yxString& infoPath, const yx::cmn::yxString& version,
+                       const std::vector<kel::cmn::kelsFILE_RECORD>& records);
+    // Whether a record accepts a file whose SHA-256 is actual, as the integrity check compares.
+    static bool IsHashAccepted(const kel::cmn::kelsFILE_RECORD& record, const yx::cmn::yxString& actual);
+    // version ("a.b.c.d") as the version records store it; false for fewer than four fields.
+    static bool NormalizeVersion(const yx::cmn::yxString& version, yx::cmn::yxString& out);
 
     // SHA-256 of the file without its trailing 128-byte signature block; "" when the file
     // cannot be read or is shorter than that block.

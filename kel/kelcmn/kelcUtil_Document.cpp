@@ -161,7 +161,11 @@ bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc)
     if (!doc.markup.GetAttribText(kelATTR_NAME_SUB_HASH, subHash)) {
         subHash.clear();
     }
-    const yxString actual = kelcUtil::GetFileHash(doc.filePath);
+    return _kelfHashAccepted(hash, subHash, kelcUtil::GetFileHash(doc.filePath));
+}
+
+bool _kelfHashAccepted(const yxString& hash, const yxString& subHash, const yxString& actual)
+{
     if (EqualNoCase(hash, actual)) {
         return true;
     }

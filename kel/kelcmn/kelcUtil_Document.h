@@ -55,9 +55,16 @@ keleEntrySearch _kelfFindFileEntry(kelsINFO_DOCUMENT& doc, const yx::cmn::yxStri
 // The recorded hash test of the file entry under the cursor against doc.filePath.
 bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc);
 
+// The hash test of the integrity check: hash, else a non-empty subHash, equals actual ignoring case.
+bool _kelfHashAccepted(const yx::cmn::yxString& hash, const yx::cmn::yxString& subHash,
+                       const yx::cmn::yxString& actual);
+
 // Prints, encrypts and atomically replaces the information file: on any failure the file
 // on disk is the one that was there before.
 bool _kelfStoreInfoDocument(kelcCrypto* crypto, kelsINFO_DOCUMENT& doc);
+
+// The same for a new document: infoPath need not exist yet (its folder must).
+bool _kelfCreateInfoDocument(kelcCrypto* crypto, yx::cmn::yxcMarkup& markup, const yx::cmn::yxString& infoPath);
 
 } // namespace cmn
 } // namespace kel

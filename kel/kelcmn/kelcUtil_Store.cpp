@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+using yx::cmn::yxcMarkup;
 using yx::cmn::yxcPathUtil;
 using yx::cmn::yxString;
 
@@ -71,15 +72,30 @@ bool SyncDirectory(const yxString& directory)
 }
 
 // Replaces the regular file at path (after following links, so a link stays a link) by data.
-bool ReplaceFile(const yxString& path, const uint8_t* data, size_t length)
+// With mayCreate, a path that does not exist yet is created, readable by all, writable by
+// its owner only: the helper trusts no information file that others can write.
+bool ReplaceFile(const yxString& path, const uint8_t* data, size_t length, bool mayCreate)
 {
     yxString target;
-    if (!yxcPathUtil::GetAbsolutePathName(path, target)) {
-        return false;
-    }
     struct stat old;
-    if (stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
-        return false;
+    if (yxcPathUtil::GetAbsolutePathName(path, target)) {
+        if (stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+            return false;
+        }
+    } else {
+        struct stat existing;
+        if (!mayCreate || path.empty() || lstat(path.c_str(), &existing) == 0 || errno != ENOENT) {
+            return false;
+        }
+        yxString directory = yxcPathUtil::GetDirectoryName(path);
+        if (!yxcPathUtil::GetAbsolutePathName(directory.empty() ? yxString(".") : directory, directory)) {
+            return false;
+        }
+        target = yxcPathUtil::AppendPath(directory, yxcPathUtil::GetFileName(path, true));
+        old = {};
+        old.st_mode = S_IFREG | 0644;
+        old.st_uid = geteuid();
+        old.st_gid = getegid();
     }
     const yxString directory = yxcPathUtil::GetDirectoryName(target);
     const yxString pattern = directory + "." + yxcPathUtil::GetFileName(target, true) + ".XXXXXX";
@@ -108,13 +124,15 @@ bool ReplaceFile(const yxString& path, const uint8_t* data, size_t length)
 
 } // namespace
 
-bool _kelfStoreInfoDocument(kelcCrypto* crypto, kelsINFO_DOCUMENT& doc)
+namespace {
+
+bool StoreMarkup(kelcCrypto* crypto, yxcMarkup& markup, const yxString& infoPath, bool mayCreate)
 {
     if (crypto == nullptr) {
         return false;
     }
     yxString text;
-    if (!doc.markup.XmlGetString(text) || text.size() > kelMAX_PLAIN_LENGTH) {
+    if (!markup.XmlGetString(text) || text.size() > kelMAX_PLAIN_LENGTH) {
         return false;
     }
     const uint32_t capacity = crypto->GetEncryptCalcDataLen(static_cast<uint32_t>(text.size()));
@@ -123,7 +141,19 @@ bool _kelfStoreInfoDocument(kelcCrypto* crypto, kelsINFO_DOCUMENT& doc)
     if (!crypto->EncryptString(text, cipher.data(), length) || length == 0 || length > capacity) {
         return false;
     }
-    return ReplaceFile(doc.infoPath, cipher.data(), length);
+    return ReplaceFile(infoPath, cipher.data(), length, mayCreate);
+}
+
+} // namespace
+
+bool _kelfStoreInfoDocument(kelcCrypto* crypto, kelsINFO_DOCUMENT& doc)
+{
+    return StoreMarkup(crypto, doc.markup, doc.infoPath, false);
+}
+
+bool _kelfCreateInfoDocument(kelcCrypto* crypto, yxcMarkup& markup, const yxString& infoPath)
+{
+    return StoreMarkup(crypto, markup, infoPath, true);
 }
 
 } // namespace cmn

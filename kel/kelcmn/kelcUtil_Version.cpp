@@ -155,3 +155,13 @@ bool kelcUtil::FileVersionUp(const yxString& path, keleVersionType type, const y
     }
     return SetVersion(path, program, FormatVersion(version));
 }
+
+bool kelcUtil::NormalizeVersion(const yxString& version, yxString& out)
+{
+    const kelsVERSION parsed = ParseVersion(version);
+    if (parsed.parts < kelVERSION_FIELDS) {
+        return false;
+    }
+    out = FormatVersion(parsed);
+    return true;
+}

@@ -1,53 +1,15 @@
-// The signing tool as people and the build use it: sign, show, verify, and its exit statuses.
+// The signing tool as people and the build use it: its subcommands, what it says, and its exit
+// statuses.
 #include "codesign_fixture.h"
-
-#include <sys/wait.h>
-
-#include <cerrno>
+#include "yxTestRunTool.h"
 
 using namespace yx::plat;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string output; // stdout and stderr
-};
-
-Result RunTool(const std::vector<std::string>& args)
+yxsToolRun RunTool(const std::vector<std::string>& args)
 {
-    Result result;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        std::vector<char*> argv;
-        std::vector<std::string> all{YX_TEST_SIGNTOOL};
-        all.insert(all.end(), args.begin(), args.end());
-        for (std::string& a : all)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(fds[0], buf, sizeof(buf));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        result.output.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    return result;
+    return yxfRunTool(YX_TEST_SIGNTOOL, args);
 }
 
 std::vector<std::string> SignArgs(const std::string& identity, const std::string& file)
@@ -55,6 +17,12 @@ std::vector<std::string> SignArgs(const std::string& identity, const std::string
     const std::string pki = YX_TEST_PKI_DIR;
     return {"sign", "--key", pki + "/" + identity + ".key", "--chain", pki + "/" + identity + ".chain.pem",
             "--identifier", cstest::kIdentifier, file};
+}
+
+std::string ShowBody(const std::string& team)
+{
+    return "identifier: " + cstest::kIdentifier + "\nteamid: " + team +
+           "\nrequirements: " + yxfDefaultRequirement(cstest::kIdentifier, team) + "\n";
 }
 
 class ToolTest : public cstest::TempDirTest {};
@@ -67,19 +35,28 @@ TEST_F(ToolTest, SignShowVerify)
     cstest::WriteBytes(file, {'p', 'r', 'o', 'g'});
     ASSERT_EQ(RunTool(SignArgs("vendor", file)).status, 0);
 
-    const Result show = RunTool({"show", file});
+    const yxsToolRun show = RunTool({"show", file});
     EXPECT_EQ(show.status, 0);
-    EXPECT_EQ(show.output, "identifier: " + cstest::kIdentifier + "\nteamid: " + cstest::kTeam +
-                               "\nrequirements: " + yxfDefaultRequirement(cstest::kIdentifier, cstest::kTeam) + "\n");
+    EXPECT_EQ(show.out.substr(0, show.out.find('\n')), "verification: valid (signature, certificate chain, file "
+                                                       "contents and designated requirement)");
+    EXPECT_NE(show.out.find("\nsigner: CN = Developer ID Application: Vendor (" + cstest::kTeam + "), OU = " +
+                            cstest::kTeam),
+              std::string::npos)
+        << show.out;
+    EXPECT_NE(show.out.find(ShowBody(cstest::kTeam)), std::string::npos) << show.out;
 
     EXPECT_EQ(RunTool({"verify", file}).status, 0);
     EXPECT_EQ(RunTool({"verify", "--requirement", cstest::VendorRequirement(), file}).status, 0);
-    const Result other = RunTool({"verify", "--requirement", "certificate leaf[subject.OU] = OTHERTEAM9", file});
+    const yxsToolRun other = RunTool({"verify", "--requirement", "certificate leaf[subject.OU] = OTHERTEAM9", file});
     EXPECT_EQ(other.status, 1);
-    EXPECT_NE(other.output.find("RequirementFailed"), std::string::npos) << other.output;
-    EXPECT_EQ(RunTool({"verify", "--requirement", "anchor apple", file}).status, 1);
+    EXPECT_EQ(other.err, "kelcodesign: " + file + ": the signature is valid but does not meet the requirement\n");
+    const yxsToolRun badText = RunTool({"verify", "--requirement", "anchor apple", file});
+    EXPECT_EQ(badText.status, 1);
+    EXPECT_EQ(badText.err, "kelcodesign: " + file + ": the requirement text is not valid\n");
 
-    EXPECT_EQ(RunTool(SignArgs("vendor", file)).status, 1); // already signed
+    const yxsToolRun again = RunTool(SignArgs("vendor", file));
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "kelcodesign: " + file + ": the file is already signed (--force replaces the signature)\n");
     std::vector<std::string> force = SignArgs("otherteam", file);
     force.insert(force.begin() + 1, "--force");
     EXPECT_EQ(RunTool(force).status, 0);
@@ -87,31 +64,137 @@ TEST_F(ToolTest, SignShowVerify)
     EXPECT_EQ(RunTool({"verify", file}).status, 0); // its own designated requirement names its team
 }
 
-TEST_F(ToolTest, FailuresAndUsage)
+TEST_F(ToolTest, SignToOutputAndRemoveLeaveTheInputAlone)
+{
+    const std::vector<uint8_t> original = {'o', 'r', 'i', 'g', 0, 1, 2};
+    const std::string file = Path("prog");
+    const std::string signedCopy = Path("prog.signed");
+    const std::string stripped = Path("prog.stripped");
+    cstest::WriteBytes(file, original);
+    ASSERT_EQ(chmod(file.c_str(), 0750), 0);
+
+    std::vector<std::string> sign = SignArgs("vendor", file);
+    sign.insert(sign.begin() + 1, "--output=" + signedCopy);
+    ASSERT_EQ(RunTool(sign).status, 0);
+    EXPECT_EQ(cstest::ReadBytes(file), original);
+    EXPECT_EQ(cstest::Check(signedCopy, cstest::VendorRequirement()), yxeSignStatus::Ok);
+    struct stat st {};
+    ASSERT_EQ(stat(signedCopy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+
+    ASSERT_EQ(RunTool({"remove", "--output", stripped, signedCopy}).status, 0);
+    EXPECT_EQ(cstest::ReadBytes(stripped), original);
+    EXPECT_EQ(cstest::Check(signedCopy, cstest::VendorRequirement()), yxeSignStatus::Ok);
+
+    ASSERT_EQ(RunTool({"remove", signedCopy}).status, 0); // in place
+    EXPECT_EQ(cstest::ReadBytes(signedCopy), original);
+    const yxsToolRun twice = RunTool({"remove", signedCopy});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.err, "kelcodesign: " + signedCopy + ": not signed\n");
+
+    // A failed write leaves nothing behind: the output's folder does not exist.
+    const yxsToolRun nowhere = RunTool({"remove", "--output", Path("no/such/out"), file});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.err, "kelcodesign: cannot write " + Path("no/such/out") + ": No such file or directory\n");
+    EXPECT_EQ(cstest::ReadBytes(file), original);
+}
+
+// show states what the signature claims also when it fails, under the reason it fails; verify
+// says the same reason in one sentence.
+TEST_F(ToolTest, FailuresAreSentences)
 {
     const std::string unsignedFile = Path("plain");
     cstest::WriteBytes(unsignedFile, {1, 2, 3});
-    const Result verify = RunTool({"verify", unsignedFile});
-    EXPECT_EQ(verify.status, 1);
-    EXPECT_NE(verify.output.find("NoSignature"), std::string::npos) << verify.output;
-    EXPECT_EQ(RunTool({"show", unsignedFile}).status, 1);
-
     const std::string rogue = Path("rogue");
     cstest::WriteBytes(rogue, {1, 2, 3});
     ASSERT_EQ(RunTool(SignArgs("rogue", rogue)).status, 0);
-    EXPECT_EQ(RunTool({"verify", rogue}).status, 1);
+    const std::string changed = Path("changed");
+    cstest::WriteBytes(changed, {1, 2, 3});
+    ASSERT_EQ(RunTool(SignArgs("vendor", changed)).status, 0);
+    std::vector<uint8_t> bytes = cstest::ReadBytes(changed);
+    bytes[0] ^= 0xff;
+    cstest::WriteBytes(changed, bytes);
 
-    const std::vector<std::vector<std::string>> usage = {
-        {},
-        {"frobnicate", unsignedFile},
-        {"show"},
-        {"show", unsignedFile, unsignedFile},
-        {"verify", "--requirement"},
-        {"verify", "--bogus", unsignedFile},
-        {"sign", "--chain", "c", "--identifier", "i", unsignedFile},
-        {"sign", "--key", "k", "--key", "k", "--chain", "c", "--identifier", "i", unsignedFile},
+    const struct {
+        std::string file;
+        std::string sentence;
+        bool claims; // show still prints the signature's statements
+    } cases[] = {
+        {unsignedFile, "not signed", false},
+        {rogue, "signed by an untrusted certificate chain", true},
+        {changed, "the file was changed after signing", true},
     };
-    for (const auto& args : usage)
-        EXPECT_EQ(RunTool(args).status, 2) << (args.empty() ? "(none)" : args[0]);
-    EXPECT_EQ(cstest::ReadBytes(unsignedFile), (std::vector<uint8_t>{1, 2, 3}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const yxsToolRun verify = RunTool({"verify", c.file});
+        EXPECT_EQ(verify.status, 1);
+        EXPECT_EQ(verify.err, "kelcodesign: " + c.file + ": " + c.sentence + "\n");
+        EXPECT_EQ(verify.out, "");
+        const yxsToolRun show = RunTool({"show", c.file});
+        EXPECT_EQ(show.status, 1);
+        if (c.claims) {
+            EXPECT_EQ(show.out.substr(0, show.out.find('\n')), "verification: FAILED: " + c.sentence);
+            EXPECT_NE(show.out.find(ShowBody(cstest::kTeam)), std::string::npos) << show.out;
+        } else {
+            EXPECT_EQ(show.out, "");
+            EXPECT_EQ(show.err, verify.err);
+        }
+    }
+    const yxsToolRun missing = RunTool({"show", Path("absent")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "kelcodesign: cannot read " + Path("absent") + ": No such file or directory\n");
+}
+
+TEST_F(ToolTest, VerifyAgainstAnotherAnchor)
+{
+    const std::string pki = YX_TEST_PKI_DIR;
+    const std::string rogue = Path("rogue");
+    const std::string vendor = Path("vendor");
+    cstest::WriteBytes(rogue, {4, 5, 6});
+    cstest::WriteBytes(vendor, {4, 5, 6});
+    ASSERT_EQ(RunTool(SignArgs("rogue", rogue)).status, 0);
+    ASSERT_EQ(RunTool(SignArgs("vendor", vendor)).status, 0);
+
+    // "anchor apple generic" follows the anchor given: the rogue chain passes, the vendor's not.
+    EXPECT_EQ(RunTool({"verify", "--anchor", pki + "/rogue-root.pem", rogue}).out, rogue + ": valid\n");
+    const yxsToolRun vendorThere = RunTool({"verify", "--anchor", pki + "/rogue-root.pem", vendor});
+    EXPECT_EQ(vendorThere.status, 1);
+    EXPECT_EQ(vendorThere.err, "kelcodesign: " + vendor + ": signed by an untrusted certificate chain\n");
+    EXPECT_EQ(RunTool({"verify", "--anchor", pki + "/root.pem", vendor}).status, 0);
+
+    const yxsToolRun notPem = RunTool({"verify", "--anchor", vendor, vendor});
+    EXPECT_EQ(notPem.status, 1);
+    EXPECT_EQ(notPem.err, "kelcodesign: " + vendor + " holds no PEM certificate\n");
+    const yxsToolRun absent = RunTool({"verify", "--anchor", Path("none.pem"), vendor});
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_EQ(absent.err, "kelcodesign: cannot read " + Path("none.pem") + ": No such file or directory\n");
+}
+
+TEST_F(ToolTest, UsageErrors)
+{
+    const std::string file = Path("plain");
+    cstest::WriteBytes(file, {1, 2, 3});
+    const struct {
+        std::vector<std::string> args;
+        std::string first; // the first line on standard error
+    } cases[] = {
+        {{}, "kelcodesign: no command given"},
+        {{"frobnicate", file}, "kelcodesign: unknown command 'frobnicate'"},
+        {{"show"}, "kelcodesign: show needs FILE"},
+        {{"show", file, file}, "kelcodesign: too many arguments"},
+        {{"show", "--force", file}, "kelcodesign: option '--force' is not used by show"},
+        {{"verify", "--requirement"}, "kelcodesign: option '--requirement' needs a value"},
+        {{"verify", "--bogus", file}, "kelcodesign: unknown option '--bogus'"},
+        {{"sign", "--chain", "c", "--identifier", "i", file}, "kelcodesign: sign needs --key"},
+        {{"sign", "--key", "k", "--key", "k", "--chain", "c", "--identifier", "i", file},
+         "kelcodesign: option '--key' given twice"},
+        {{"remove", "--anchor", "a", file}, "kelcodesign: option '--anchor' is not used by remove"},
+    };
+    for (const auto& c : cases) {
+        const yxsToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, 2) << c.first;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(cstest::ReadBytes(file), (std::vector<uint8_t>{1, 2, 3}));
 }

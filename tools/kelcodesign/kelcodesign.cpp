@@ -1,152 +1,298 @@
-// kelcodesign: signs files, shows and verifies their signatures.
-//
-//   kelcodesign sign --key KEY.pem --chain CHAIN.pem --identifier ID [--requirement TEXT] [--force] FILE
-//   kelcodesign show FILE
-//   kelcodesign verify [--requirement TEXT] FILE
-//
-// verify checks against the given requirement, or else against the file's own designated
-// requirement. Exit status: 0 success, 1 the check or signing failed, 2 usage.
+// kelcodesign: signs files, removes, shows and verifies their signatures. All signing and
+// checking is the code-signature layer's; this file only speaks to people.
+#include "kelToolCli.h"
 #include "plat/yxcCodeSign.h"
 #include "plat/yxcCodeSigner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 using namespace yx::plat;
+using namespace kel::tool;
 
 namespace {
 
-constexpr int kUsage = 2;
+constexpr int kFailed = 1;
 
-int Usage()
-{
-    std::fprintf(stderr,
-                 "usage: kelcodesign sign --key KEY.pem --chain CHAIN.pem --identifier ID [--requirement TEXT] "
-                 "[--force] FILE\n"
-                 "       kelcodesign show FILE\n"
-                 "       kelcodesign verify [--requirement TEXT] FILE\n");
-    return kUsage;
-}
-
-struct Args {
-    std::map<std::string, std::string> options;
-    bool force = false;
-    std::string file;
+const kelsTOOL kTool = {
+    "kelcodesign",
+    "kelcodesign sign --key KEY.pem --chain CHAIN.pem --identifier ID [--requirement TEXT]\n"
+    "                   [--force] [--output OUT] FILE\n"
+    "       kelcodesign remove [--output OUT] FILE\n"
+    "       kelcodesign show FILE\n"
+    "       kelcodesign verify [--requirement TEXT] [--anchor CA.pem] FILE",
+    "\n"
+    "Signs files with an appended CMS signature, removes, shows and verifies signatures.\n"
+    "\n"
+    "  sign     sign FILE in place, or write the signed copy to OUT and leave FILE alone\n"
+    "  remove   strip FILE's signature, in place or into OUT\n"
+    "  show     print the verification result, then the signer, identifier, team and\n"
+    "           requirement the signature states (also when it does not verify)\n"
+    "  verify   check FILE against TEXT, or else against its own designated requirement\n"
+    "\n"
+    "Options:\n"
+    "  --key KEY.pem           sign: the signer's private key\n"
+    "  --chain CHAIN.pem       sign: the signer's certificate first, then its issuers\n"
+    "  --identifier ID         sign: the signing identifier\n"
+    "  --requirement TEXT      sign: the designated requirement (default: made from ID and the\n"
+    "                          certificate's team); verify: the requirement to check\n"
+    "  --force                 sign: replace an existing signature\n"
+    "  --output OUT            sign, remove: write the result to OUT\n"
+    "  --anchor CA.pem         verify: trust chains ending in this root instead of the build's\n"
+    "  -h, --help              this text\n"
+    "      --version           the program's version\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done; show, verify: the signature is valid\n"
+    "  1  the file is not signed, its signature is not valid, or signing failed\n"
+    "  2  usage error\n",
 };
 
-// Options taking a value, the --force flag, then exactly one file.
-bool ParseArgs(int argc, char** argv, const char* const* allowed, bool allowForce, Args& args)
+enum OptionId { kKey = 1, kChain, kIdentifier, kRequirement, kForce, kOutput, kAnchor };
+
+const std::map<int, const char*> kNames = {
+    {kKey, "--key"},         {kChain, "--chain"}, {kIdentifier, "--identifier"}, {kRequirement, "--requirement"},
+    {kForce, "--force"},     {kOutput, "--output"}, {kAnchor, "--anchor"},
+};
+
+struct Args {
+    std::map<int, std::string> options;
+    std::vector<std::string> operands;
+    bool Has(int id) const { return options.count(id) != 0; }
+};
+
+// The reason a file cannot be read, in the system's words where it has some.
+void FileError(const std::string& file, const std::string& doing)
 {
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (allowForce && a == "--force") {
-            args.force = true;
-            continue;
-        }
-        bool known = false;
-        for (const char* const* o = allowed; *o; ++o)
-            known = known || a == *o;
-        if (known) {
-            if (i + 1 >= argc || args.options.count(a))
-                return false;
-            args.options[a] = argv[++i];
-            continue;
-        }
-        if (a.compare(0, 2, "--") == 0 || !args.file.empty())
-            return false;
-        args.file = a;
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        SystemError(kTool, "cannot " + doing + " " + file, errno);
+        return;
     }
-    return !args.file.empty();
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    Error(kTool, "cannot " + doing + " " + file + (regular ? ": it is too large" : ": not a regular file"));
 }
 
-int Fail(const std::string& file, yxeSignStatus status)
+int Failed(const std::string& file, yxeSignStatus status)
 {
-    std::fprintf(stderr, "kelcodesign: %s: %s\n", file.c_str(), yxfSignStatusName(status));
-    return 1;
-}
-
-int Sign(int argc, char** argv)
-{
-    static const char* const allowed[] = {"--key", "--chain", "--identifier", "--requirement", nullptr};
-    Args args;
-    if (!ParseArgs(argc, argv, allowed, true, args) || !args.options.count("--key") ||
-        !args.options.count("--chain") || !args.options.count("--identifier"))
-        return Usage();
-    yxsSignRequest request;
-    request.file = args.file;
-    request.keyPem = args.options["--key"];
-    request.chainPem = args.options["--chain"];
-    request.identifier = args.options["--identifier"];
-    request.requirement = args.options["--requirement"];
-    request.replace = args.force;
-    const yxeSignerStatus status = yxfSignFile(request);
-    if (status != yxeSignerStatus::Ok) {
-        std::fprintf(stderr, "kelcodesign: %s: %s\n", args.file.c_str(), yxfSignerStatusName(status));
-        return 1;
-    }
-    return 0;
-}
-
-int Show(int argc, char** argv)
-{
-    static const char* const allowed[] = {nullptr};
-    Args args;
-    if (!ParseArgs(argc, argv, allowed, false, args))
-        return Usage();
-    std::unique_ptr<yxcStaticCode> code;
-    yxeSignStatus status = yxcStaticCode::CreateWithPath(args.file, code);
-    yxSigningInformation info;
-    if (status == yxeSignStatus::Ok)
-        status = code->CopySigningInformation(info);
-    if (status != yxeSignStatus::Ok)
-        return Fail(args.file, status);
-    std::printf("identifier: %s\nteamid: %s\nrequirements: %s\n", info[yxSIGN_INFO_IDENTIFIER].c_str(),
-                info[yxSIGN_INFO_TEAMID].c_str(), info[yxSIGN_INFO_REQUIREMENTS].c_str());
-    return 0;
-}
-
-int Verify(int argc, char** argv)
-{
-    static const char* const allowed[] = {"--requirement", nullptr};
-    Args args;
-    if (!ParseArgs(argc, argv, allowed, false, args))
-        return Usage();
-    std::unique_ptr<yxcStaticCode> code;
-    yxeSignStatus status = yxcStaticCode::CreateWithPath(args.file, code);
-    if (status != yxeSignStatus::Ok)
-        return Fail(args.file, status);
-    std::string requirement;
-    if (args.options.count("--requirement")) {
-        requirement = args.options["--requirement"];
+    if (status == yxeSignStatus::NoFile) {
+        FileError(file, "read");
     } else {
-        yxSigningInformation info;
-        status = code->CopySigningInformation(info);
-        if (status != yxeSignStatus::Ok)
-            return Fail(args.file, status);
-        requirement = info[yxSIGN_INFO_REQUIREMENTS];
+        Error(kTool, file + ": " + yxfSignStatusMessage(status));
     }
-    status = code->CheckValidity(requirement);
-    if (status != yxeSignStatus::Ok)
-        return Fail(args.file, status);
-    std::printf("%s: valid\n", args.file.c_str());
+    return kFailed;
+}
+
+// The folder of a path that is to be written must let us create the file beside it.
+bool CheckWritable(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (access(folder.c_str(), W_OK) != 0) {
+        SystemError(kTool, "cannot write " + path, errno);
+        return false;
+    }
+    return true;
+}
+
+bool CheckReadable(const std::string& path)
+{
+    if (access(path.c_str(), R_OK) != 0) {
+        SystemError(kTool, "cannot read " + path, errno);
+        return false;
+    }
+    return true;
+}
+
+int Sign(const Args& args)
+{
+    yxsSignRequest request;
+    request.file = args.operands[1];
+    request.keyPem = args.options.at(kKey);
+    request.chainPem = args.options.at(kChain);
+    request.identifier = args.options.at(kIdentifier);
+    request.requirement = args.Has(kRequirement) ? args.options.at(kRequirement) : "";
+    request.output = args.Has(kOutput) ? args.options.at(kOutput) : "";
+    request.replace = args.Has(kForce);
+    if (!CheckReadable(request.keyPem) || !CheckReadable(request.chainPem) || !CheckReadable(request.file) ||
+        !CheckWritable(request.output.empty() ? request.file : request.output)) {
+        return kFailed;
+    }
+    const yxeSignerStatus status = yxfSignFile(request);
+    if (status == yxeSignerStatus::BadFile) {
+        FileError(request.file, "sign");
+        return kFailed;
+    }
+    if (status != yxeSignerStatus::Ok) {
+        Error(kTool, request.file + ": " + yxfSignerStatusMessage(status));
+        return kFailed;
+    }
     return 0;
+}
+
+int Remove(const Args& args)
+{
+    const std::string& file = args.operands[1];
+    const std::string output = args.Has(kOutput) ? args.options.at(kOutput) : "";
+    if (!CheckReadable(file) || !CheckWritable(output.empty() ? file : output)) {
+        return kFailed;
+    }
+    const yxeSignerStatus status = yxfRemoveSignature(file, output);
+    if (status == yxeSignerStatus::BadFile) {
+        FileError(file, "rewrite");
+        return kFailed;
+    }
+    if (status != yxeSignerStatus::Ok) {
+        Error(kTool, file + ": " + yxfSignerStatusMessage(status));
+        return kFailed;
+    }
+    return 0;
+}
+
+int Show(const Args& args)
+{
+    const std::string& file = args.operands[1];
+    std::unique_ptr<yxcStaticCode> code;
+    const yxeSignStatus opened = yxcStaticCode::CreateWithPath(file, code);
+    if (opened != yxeSignStatus::Ok) {
+        return Failed(file, opened);
+    }
+    yxSigningInformation info;
+    code->CopyClaimedInformation(info);
+    const yxeSignStatus status = code->CheckValidity(info[yxSIGN_INFO_REQUIREMENTS]);
+    if (status == yxeSignStatus::Ok) {
+        std::printf("verification: valid (signature, certificate chain, file contents and designated requirement)\n");
+    } else {
+        std::printf("verification: FAILED: %s\n"
+                    "(what follows is what the signature states; none of it is vouched for)\n",
+                    yxfSignStatusMessage(status));
+    }
+    std::printf("signer: %s\nidentifier: %s\nteamid: %s\nrequirements: %s\n", info[yxSIGN_INFO_SIGNER].c_str(),
+                info[yxSIGN_INFO_IDENTIFIER].c_str(), info[yxSIGN_INFO_TEAMID].c_str(),
+                info[yxSIGN_INFO_REQUIREMENTS].c_str());
+    return status == yxeSignStatus::Ok ? 0 : kFailed;
+}
+
+int Verify(const Args& args)
+{
+    const std::string& file = args.operands[1];
+    std::string anchorPem;
+    if (args.Has(kAnchor)) {
+        const std::string& anchor = args.options.at(kAnchor);
+        std::ifstream in(anchor, std::ios::binary);
+        std::ostringstream text;
+        if (!in || !(text << in.rdbuf())) {
+            SystemError(kTool, "cannot read " + anchor, errno);
+            return kFailed;
+        }
+        anchorPem = text.str();
+        if (!yxfIsCertificatePem(anchorPem)) {
+            Error(kTool, anchor + " holds no PEM certificate");
+            return kFailed;
+        }
+    }
+    std::unique_ptr<yxcStaticCode> code;
+    yxeSignStatus status = yxcStaticCode::CreateWithPath(file, code);
+    if (status != yxeSignStatus::Ok) {
+        return Failed(file, status);
+    }
+    std::string requirement;
+    if (args.Has(kRequirement)) {
+        requirement = args.options.at(kRequirement);
+    } else {
+        // The file's own designated requirement; the check below establishes it.
+        yxSigningInformation claimed;
+        code->CopyClaimedInformation(claimed);
+        requirement = claimed[yxSIGN_INFO_REQUIREMENTS];
+    }
+    status = args.Has(kAnchor) ? code->CheckValidityWithAnchor(requirement, anchorPem) : code->CheckValidity(requirement);
+    if (status != yxeSignStatus::Ok) {
+        return Failed(file, status);
+    }
+    std::printf("%s: valid\n", file.c_str());
+    return 0;
+}
+
+struct Command {
+    int (*run)(const Args&);
+    std::vector<int> allowed;
+    std::vector<int> required;
+};
+
+std::string CheckCommand(const Args& args, const Command*& out)
+{
+    static const std::map<std::string, Command> commands = {
+        {"sign", {Sign, {kKey, kChain, kIdentifier, kRequirement, kForce, kOutput}, {kKey, kChain, kIdentifier}}},
+        {"remove", {Remove, {kOutput}, {}}},
+        {"show", {Show, {}, {}}},
+        {"verify", {Verify, {kRequirement, kAnchor}, {}}},
+    };
+    if (args.operands.empty()) {
+        return "no command given";
+    }
+    const std::string& name = args.operands[0];
+    const auto it = commands.find(name);
+    if (it == commands.end()) {
+        return "unknown command '" + name + "'";
+    }
+    for (const auto& option : args.options) {
+        if (std::find(it->second.allowed.begin(), it->second.allowed.end(), option.first) == it->second.allowed.end()) {
+            return std::string("option '") + kNames.at(option.first) + "' is not used by " + name;
+        }
+    }
+    for (const int id : it->second.required) {
+        if (!args.Has(id)) {
+            return name + " needs " + kNames.at(id);
+        }
+    }
+    if (args.operands.size() != 2) {
+        return args.operands.size() < 2 ? name + " needs FILE" : "too many arguments";
+    }
+    out = &it->second;
+    return "";
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
-    const std::string command = argv[1];
-    if (command == "sign")
-        return Sign(argc, argv);
-    if (command == "show")
-        return Show(argc, argv);
-    if (command == "verify")
-        return Verify(argc, argv);
-    return Usage();
+    Args args;
+    const int parsed = Parse(
+        kTool, argc, argv,
+        {{"key", true, kKey},
+         {"chain", true, kChain},
+         {"identifier", true, kIdentifier},
+         {"requirement", true, kRequirement},
+         {"force", false, kForce},
+         {"output", true, kOutput},
+         {"anchor", true, kAnchor}},
+        [&](int id, const char* value) {
+            if (!args.options.emplace(id, value != nullptr ? value : "").second) {
+                return std::string("option '") + kNames.at(id) + "' given twice";
+            }
+            return std::string();
+        },
+        args.operands);
+    if (parsed != kelCONTINUE) {
+        return parsed;
+    }
+    const Command* command = nullptr;
+    const std::string refused = CheckCommand(args, command);
+    if (!refused.empty()) {
+        return UsageError(kTool, refused);
+    }
+    return command->run(args);
 }

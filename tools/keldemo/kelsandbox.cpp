@@ -8,15 +8,17 @@
 //   DIR/kelinfo.yxc                                encrypted installation information with the
 //                                                  SHA-256 of the uninstaller and the payload
 //
-// The information file is encrypted through the vendor module given by --cipher-module (the
-// --module file by default), verified and loaded as the helper does it, so a sandbox can carry
-// a module the helper must refuse. DIR must not exist yet, or be empty.
+// The information file is made as kelinfo create makes it, encrypted through the vendor module
+// given by --cipher-module (the --module file by default), verified and loaded as the helper
+// does it, so a sandbox can carry a module the helper must refuse. DIR must not exist yet, or
+// be empty; after a failure it is left as it was found.
 // Exit status: 0 done, 1 failed (a line on standard error says why), 2 usage.
-#include "kelcCrypto.h"
+#include "kelInfoCreate.h"
+#include "kelToolCli.h"
 #include "kelcUtil.h"
-#include "yxCore/yxcStringUtil.h"
 #include "yxcZqCryptoManager.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,20 +26,42 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using namespace kel::tool;
 
 namespace {
 
 constexpr char kUninstDir[] = "KEL/keluninst.app/Contents/MacOS";
 constexpr char kVersion[] = "0001.0005.0000.0000";
 
+const kelsTOOL kTool = {
+    "kelsandbox",
+    "kelsandbox --product DIR --module FILE --uninstaller FILE [--cipher-module FILE]",
+    "\n"
+    "Builds a sandbox product folder DIR for the helper's demo and tests: the module, the\n"
+    "uninstaller, a payload, and the encrypted installation information recording them.\n"
+    "\n"
+    "Options:\n"
+    "  --product DIR          the folder to make (absent or empty)\n"
+    "  --module FILE          the vendor module copied into DIR\n"
+    "  --uninstaller FILE     the uninstaller copied into DIR\n"
+    "  --cipher-module FILE   the module that encrypts the information (default: --module)\n"
+    "  -h, --help             this text\n"
+    "      --version          the program's version\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  failed; a line on standard error says why, and DIR is left as it was found\n"
+    "  2  usage error\n",
+};
+
 const std::map<std::string, std::string> kPayload = {
     {"readme.txt", "Tessaly sandbox product: removed by its uninstaller.\n"},
     {"settings.conf", "mode=demo\n"},
 };
 
-bool Fail(const std::string& why)
+bool Fail(const std::string& why, int error = 0)
 {
-    std::fprintf(stderr, "kelsandbox: %s\n", why.c_str());
+    SystemError(kTool, why, error);
     return false;
 }
 
@@ -46,95 +70,112 @@ bool CopyExecutable(const fs::path& from, const fs::path& to)
     std::error_code error;
     fs::create_directories(to.parent_path(), error);
     if (error || !fs::copy_file(from, to, error) || error) {
-        return Fail("cannot copy " + from.string() + " to " + to.string());
+        return Fail("cannot copy " + from.string() + " to " + to.string(), error.value());
     }
     fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec, error);
-    return !error || Fail("cannot make " + to.string() + " executable");
+    return !error || Fail("cannot make " + to.string() + " executable", error.value());
 }
 
 bool WritePayload(const fs::path& product)
 {
     std::error_code error;
     fs::create_directories(product / "Payload", error);
+    if (error) {
+        return Fail("cannot create the payload folder", error.value());
+    }
     for (const auto& [name, text] : kPayload) {
+        errno = 0;
         std::ofstream out(product / "Payload" / name, std::ios::binary);
         if (!(out << text) || !(out.close(), out)) {
-            return Fail("cannot write the payload");
+            return Fail("cannot write the payload", errno);
         }
     }
-    return !error || Fail("cannot create the payload folder");
-}
-
-std::string FileEntry(const fs::path& file, const std::string& name)
-{
-    return "<file_info name=\"" + name + "\" hash=\"" + kelcUtil::GetFileHash(file.string()) +
-           "\" version=\"" + kVersion + "\"/>\n";
+    return true;
 }
 
 bool WriteInfo(const fs::path& product, const std::string& cipherModule)
 {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<policy>\n<version>" +
-                      std::string(kVersion) + "</version>\n<files_info>\n";
-    xml += "<directory_info name=\"keluninst\" path=\"" + std::string(kUninstDir) + "\">\n" +
-           FileEntry(product / kUninstDir / "keluninst", "keluninst") + "</directory_info>\n";
-    xml += "<directory_info name=\"payload\" path=\"Payload\">\n";
-    for (const auto& entry : kPayload) {
-        xml += FileEntry(product / "Payload" / entry.first, entry.first);
-    }
-    xml += "</directory_info>\n</files_info>\n</policy>\n";
-
     yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(cipherModule);
     if (manager == nullptr) {
         return Fail("the cipher module " + cipherModule + " does not verify");
     }
-    bool written = false;
-    {
-        kelcCrypto crypto(manager);
-        written = crypto.EncryptStringToFile(xml, (product / "kelinfo.yxc").string());
-    }
-    // Only a module that loaded and initialised encrypts: read the file back to be sure.
+    kelsCREATE_REQUEST request;
+    request.root = product.string();
+    request.output = (product / "kelinfo.yxc").string();
+    request.programs = {{"keluninst", "KEL"}, {"payload", "Payload"}};
+    request.version = kVersion;
     bool genuine = false;
     {
         kelcUtil util(manager);
-        genuine = written && util.CheckIntegrity((product / kUninstDir / "keluninst").string(), "keluninst");
+        kelsCREATE_ERROR error;
+        if (!CreateInfoFile(util, request, error)) {
+            yxcZqCryptoManager::FreeInstance();
+            return Fail(error.message, error.error);
+        }
+        // Only a module that loaded and initialised encrypts: read the file back to be sure.
+        genuine = util.CheckIntegrity((product / kUninstDir / "keluninst").string(), "keluninst");
     }
     yxcZqCryptoManager::FreeInstance();
     return genuine || Fail("cannot write a readable information file");
 }
 
-int Usage()
+// Puts DIR back as it was found: gone when it did not exist, else empty.
+void Undo(const fs::path& product, bool existed)
 {
-    std::fprintf(stderr, "usage: kelsandbox --product DIR --module FILE --uninstaller FILE [--cipher-module FILE]\n");
-    return 2;
+    std::error_code error;
+    if (!existed) {
+        fs::remove_all(product, error);
+        return;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(product, error)) {
+        fs::remove_all(entry.path(), error);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::map<std::string, std::string> options;
-    for (int i = 1; i < argc; i += 2) {
-        const std::string name = argv[i];
-        const bool known = name == "--product" || name == "--module" || name == "--uninstaller" || name == "--cipher-module";
-        if (!known || i + 1 >= argc || options.count(name)) {
-            return Usage();
+    enum { kProduct = 1, kModule, kUninstaller, kCipherModule };
+    static const std::map<int, const char*> names = {
+        {kProduct, "--product"}, {kModule, "--module"}, {kUninstaller, "--uninstaller"}, {kCipherModule, "--cipher-module"}};
+    std::map<int, std::string> options;
+    std::vector<std::string> operands;
+    const int parsed = Parse(
+        kTool, argc, argv,
+        {{"product", true, kProduct}, {"module", true, kModule}, {"uninstaller", true, kUninstaller},
+         {"cipher-module", true, kCipherModule}},
+        [&](int id, const char* value) {
+            return options.emplace(id, value).second ? std::string()
+                                                     : std::string("option '") + names.at(id) + "' given twice";
+        },
+        operands);
+    if (parsed != kelCONTINUE) {
+        return parsed;
+    }
+    if (!operands.empty()) {
+        return UsageError(kTool, "unexpected argument '" + operands[0] + "'");
+    }
+    for (const int id : {kProduct, kModule, kUninstaller}) {
+        if (!options.count(id)) {
+            return UsageError(kTool, std::string("missing ") + names.at(id));
         }
-        options[name] = argv[i + 1];
     }
-    if (!options.count("--product") || !options.count("--module") || !options.count("--uninstaller")) {
-        return Usage();
-    }
-    const fs::path product = options["--product"];
-    const std::string cipherModule = options.count("--cipher-module") ? options["--cipher-module"] : options["--module"];
+    const fs::path product = options[kProduct];
+    const std::string cipherModule = options.count(kCipherModule) ? options[kCipherModule] : options[kModule];
 
     std::error_code error;
-    if (fs::exists(product, error) && !fs::is_empty(product, error)) {
+    const bool existed = fs::exists(product, error);
+    if (existed && !fs::is_empty(product, error)) {
         Fail(product.string() + " exists and is not empty");
         return 1;
     }
-    const bool ok = CopyExecutable(options["--module"], product / "libzqcf_osx_u.dylib") &&
-                    CopyExecutable(options["--uninstaller"], product / kUninstDir / "keluninst") &&
+    const bool ok = CopyExecutable(options[kModule], product / "libzqcf_osx_u.dylib") &&
+                    CopyExecutable(options[kUninstaller], product / kUninstDir / "keluninst") &&
                     WritePayload(product) && WriteInfo(product, cipherModule);
+    if (!ok) {
+        Undo(product, existed);
+    }
     return ok ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 // connection without replying; 2 usage; 3 no reply within the time limit; 4 cannot connect or
 // send; 5 a reply other than true; 6 the uninstall work failed.
 #include "kelDefine.h"
+#include "kelToolCli.h"
 #include "plat/yxServiceHost.h"
 
 #include <dirent.h>
@@ -46,13 +47,35 @@ enum ExitStatus { kOk = 0, kEnded = 1, kUsage = 2, kTimedOut = 3, kNoService = 4
 // Where the product's files are, relative to this program.
 constexpr char kSelfInProduct[] = "KEL/keluninst.app/Contents/MacOS/";
 
-int Usage()
-{
-    std::fprintf(stderr,
-                 "usage: keluninst\n"
-                 "       keluninst --request [--run-dir DIR] [--send LETTERS] [--count N] [--timeout MS]\n");
-    return kUsage;
-}
+const kel::tool::kelsTOOL kTool = {
+    "keluninst",
+    "keluninst\n"
+    "       keluninst --request [--run-dir DIR] [--send LETTERS] [--count N] [--timeout MS]",
+    "\n"
+    "Demo uninstaller of the sandbox product. Without arguments, as the helper starts it: removes\n"
+    "the product's Payload folder and appends a line to <product>/uninstall.record. With\n"
+    "--request, as the companion client: asks the helper, one message per letter of LETTERS:\n"
+    "  r  {\"request\": \"uninstall\"}, then waits for its reply\n"
+    "  e  {} (an empty dictionary), then waits for its reply\n"
+    "  n  {\"request\": \"uninstall\"} without a reply context\n"
+    "\n"
+    "Options:\n"
+    "  --run-dir DIR    the folder holding the helper's socket (default " KEL_SETTING_RUN_DIR ")\n"
+    "  --send LETTERS   the messages to send (default r)\n"
+    "  --count N        send the letters N times (default 1)\n"
+    "  --timeout MS     how long to wait for each reply (default 10000)\n"
+    "  -h, --help       this text\n"
+    "      --version    the program's version\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every awaited reply arrived and was {\"reply\": true} (or: the uninstall work was done)\n"
+    "  1  the helper ended the connection without replying\n"
+    "  2  usage error\n"
+    "  3  no reply within the time limit\n"
+    "  4  cannot connect or send\n"
+    "  5  a reply other than true\n"
+    "  6  the uninstall work failed\n",
+};
 
 // ---- The uninstall work
 
@@ -170,36 +193,6 @@ bool ParseNumber(const char* text, long low, long high, long& out)
     return true;
 }
 
-bool ParseRequest(int argc, char** argv, Request& request)
-{
-    for (int i = 2; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc) {
-            return false;
-        }
-        const char* value = argv[++i];
-        if (option == "--run-dir") {
-            request.runDir = value;
-        } else if (option == "--send") {
-            request.letters = value;
-            if (request.letters.empty() || request.letters.find_first_not_of("ren") != std::string::npos) {
-                return false;
-            }
-        } else if (option == "--count") {
-            if (!ParseNumber(value, 1, 1000000, request.count)) {
-                return false;
-            }
-        } else if (option == "--timeout") {
-            if (!ParseNumber(value, 1, 3600000, request.timeoutMs)) {
-                return false;
-            }
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string Describe(const yxSvcDictionary& dictionary)
 {
     std::string text = "{";
@@ -278,9 +271,50 @@ int main(int argc, char** argv)
     if (argc == 1) {
         return Uninstall();
     }
+    enum { kRequest = 1, kRunDir, kSend, kCount, kTimeout };
     Request request;
-    if (std::string(argv[1]) != "--request" || !ParseRequest(argc, argv, request)) {
-        return Usage();
+    bool asked = false;
+    std::vector<std::string> operands;
+    const int parsed = kel::tool::Parse(
+        kTool, argc, argv,
+        {{"request", false, kRequest}, {"run-dir", true, kRunDir}, {"send", true, kSend}, {"count", true, kCount},
+         {"timeout", true, kTimeout}},
+        [&](int id, const char* value) {
+            switch (id) {
+            case kRequest:
+                asked = true;
+                break;
+            case kRunDir:
+                request.runDir = value;
+                break;
+            case kSend:
+                request.letters = value;
+                if (request.letters.empty() || request.letters.find_first_not_of("ren") != std::string::npos) {
+                    return std::string("--send takes the letters r, e and n");
+                }
+                break;
+            case kCount:
+                if (!ParseNumber(value, 1, 1000000, request.count)) {
+                    return std::string("--count takes a number from 1 to 1000000");
+                }
+                break;
+            case kTimeout:
+                if (!ParseNumber(value, 1, 3600000, request.timeoutMs)) {
+                    return std::string("--timeout takes milliseconds from 1 to 3600000");
+                }
+                break;
+            }
+            return std::string();
+        },
+        operands);
+    if (parsed != kel::tool::kelCONTINUE) {
+        return parsed;
+    }
+    if (!operands.empty()) {
+        return kel::tool::UsageError(kTool, "unexpected argument '" + operands[0] + "'");
+    }
+    if (!asked) {
+        return kel::tool::UsageError(kTool, "the client options need --request");
     }
     return Ask(request);
 }

@@ -2,11 +2,28 @@
 
 #include "general/yxcStaticCodeImpl.h"
 
+#include "general/yxTrustAnchor.h"
+
+#include <openssl/x509.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace yx {
 namespace plat {
+
+namespace {
+
+struct CertFree { void operator()(X509* p) const { X509_free(p); } };
+
+} // namespace
+
+bool yxfIsCertificatePem(const std::string& pem)
+{
+    X509* cert = yxfReadCertificatePem(pem);
+    X509_free(cert);
+    return cert != nullptr;
+}
 
 yxcStaticCode::yxcStaticCode(std::unique_ptr<yxcStaticCodeImpl> impl) : m_pImpl(std::move(impl)) {}
 
@@ -36,7 +53,20 @@ yxeSignStatus yxcStaticCode::CreateWithFd(int fd, std::unique_ptr<yxcStaticCode>
 
 yxeSignStatus yxcStaticCode::CheckValidity(const std::string& requirement) const
 {
-    return m_pImpl->CheckValidity(requirement);
+    return m_pImpl->CheckValidity(requirement, nullptr);
+}
+
+yxeSignStatus yxcStaticCode::CheckValidityWithAnchor(const std::string& requirement, const std::string& anchorPem) const
+{
+    std::unique_ptr<X509, CertFree> anchor(yxfReadCertificatePem(anchorPem));
+    if (!anchor)
+        return yxeSignStatus::UntrustedChain;
+    return m_pImpl->CheckValidity(requirement, anchor.get());
+}
+
+void yxcStaticCode::CopyClaimedInformation(yxSigningInformation& info) const
+{
+    m_pImpl->CopyClaimedInformation(info);
 }
 
 yxeSignStatus yxcStaticCode::CopySigningInformation(yxSigningInformation& info) const
@@ -64,6 +94,23 @@ const char* yxfSignStatusName(yxeSignStatus status)
     case yxeSignStatus::ProcessGone: return "ProcessGone";
     }
     return "Unknown";
+}
+
+const char* yxfSignStatusMessage(yxeSignStatus status)
+{
+    switch (status) {
+    case yxeSignStatus::Ok: return "the signature is valid";
+    case yxeSignStatus::NoFile: return "cannot be read, or is not a regular file";
+    case yxeSignStatus::NoSignature: return "not signed";
+    case yxeSignStatus::Malformed: return "the signature is damaged and cannot be read";
+    case yxeSignStatus::BadSignature: return "the signature does not match what it signs";
+    case yxeSignStatus::UntrustedChain: return "signed by an untrusted certificate chain";
+    case yxeSignStatus::HashMismatch: return "the file was changed after signing";
+    case yxeSignStatus::BadRequirement: return "the requirement text is not valid";
+    case yxeSignStatus::RequirementFailed: return "the signature is valid but does not meet the requirement";
+    case yxeSignStatus::ProcessGone: return "the process ended or changed while it was checked";
+    }
+    return "cannot be checked for an unknown reason";
 }
 
 } // namespace plat

@@ -58,6 +58,8 @@ enum class yxeSignStatus : int {
 inline constexpr const char* yxSIGN_INFO_REQUIREMENTS = "requirements";
 inline constexpr const char* yxSIGN_INFO_IDENTIFIER = "identifier";
 inline constexpr const char* yxSIGN_INFO_TEAMID = "teamid";
+// The signer's certificate subject, one line (claimed information only).
+inline constexpr const char* yxSIGN_INFO_SIGNER = "signer";
 
 inline constexpr unsigned long long yxSIGNED_FILE_MAX = 1ULL << 30;
 inline constexpr unsigned long yxSIGN_BLOCK_MAX = 256UL * 1024;
@@ -83,8 +85,16 @@ public:
 
     // CMS signature, chain to the anchor, SHA-256 of the original bytes, then the requirement.
     yxeSignStatus CheckValidity(const std::string& requirement) const;
+    // The same checks with anchorPem (PEM text of a root certificate) as the trust anchor in
+    // place of the build's; "anchor apple generic" then holds for chains ending in it.
+    // UntrustedChain when anchorPem holds no certificate.
+    yxeSignStatus CheckValidityWithAnchor(const std::string& requirement, const std::string& anchorPem) const;
     // "requirements", "identifier" and "teamid" of a block whose signature verifies.
     yxeSignStatus CopySigningInformation(yxSigningInformation& info) const;
+    // What the block claims, whether or not it verifies: "identifier", "requirements", and the
+    // embedded signer certificate's "signer" subject and "teamid". For display only: nothing
+    // in it is established until CheckValidity says so.
+    void CopyClaimedInformation(yxSigningInformation& info) const;
     // Sealed, close-on-exec memory file holding the bytes that were read; owned by this object.
     int VerifiedFd() const;
 
@@ -95,6 +105,10 @@ private:
 
 // Stable English name of a status ("Ok", "NoSignature", ...), for tools and messages.
 const char* yxfSignStatusName(yxeSignStatus status);
+// The status as a person reads it ("not signed", "the file was changed after signing", ...).
+const char* yxfSignStatusMessage(yxeSignStatus status);
+// True when pem holds at least one certificate.
+bool yxfIsCertificatePem(const std::string& pem);
 
 // Checks a running process: its executable (through /proc/<pid>/exe) against the requirement,
 // then, through pidfd (or -1 where the kernel offers none), that the same process still lives

@@ -15,10 +15,12 @@ enum class yxeSignerStatus : int {
     BadIdentifier,  // empty, longer than 255, or not printable ASCII without '"' and '\'
     BadRequirement, // the requirement does not parse, or no default can be made (leaf OU)
     Failed,         // signing itself failed
+    NotSigned,      // removing: the file carries no signature
 };
 
 struct yxsSignRequest {
     std::string file;        // rewritten in place (atomically, keeping its permission bits)
+    std::string output;      // where the signed copy goes instead, when not empty; file is left alone
     std::string keyPem;      // private key of the leaf, PEM
     std::string chainPem;    // leaf first, then the intermediates, PEM
     std::string identifier;  // the signing identifier
@@ -33,7 +35,13 @@ yxeSignerStatus yxfSignFile(const yxsSignRequest& request);
 // markers and the team; the text ends with the team and one closing parenthesis.
 std::string yxfDefaultRequirement(const std::string& identifier, const std::string& team);
 
+// Writes file without its signature to output (file itself when output is empty), atomically,
+// keeping the permission bits. NotSigned when no block that decodes is appended.
+yxeSignerStatus yxfRemoveSignature(const std::string& file, const std::string& output);
+
 const char* yxfSignerStatusName(yxeSignerStatus status);
+// The status as a person reads it ("the file is already signed", ...).
+const char* yxfSignerStatusMessage(yxeSignerStatus status);
 
 } // namespace plat
 } // namespace yx

@@ -92,9 +92,9 @@ yxsCertFacts FactsOf(X509* cert)
     return facts;
 }
 
-yxeSignStatus VerifyChain(CMS_ContentInfo* cms, X509* signer, std::vector<yxsCertFacts>& chain, bool& anchored)
+yxeSignStatus VerifyChain(CMS_ContentInfo* cms, X509* signer, std::vector<yxsCertFacts>& chain, bool& anchored,
+                          X509* anchor)
 {
-    X509* anchor = yxfTrustAnchor();
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
     std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
     std::unique_ptr<STACK_OF(X509), CertsFree> untrusted(CMS_get1_certs(cms));
@@ -132,7 +132,8 @@ bool yxfCmsContent(const std::vector<uint8_t>& der, std::vector<uint8_t>& conten
     return true;
 }
 
-yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertFacts>& chain, bool& anchored)
+yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertFacts>& chain, bool& anchored,
+                           X509* anchor)
 {
     CmsPtr cms = Decode(der);
     if (!cms)
@@ -145,7 +146,31 @@ yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertF
     std::unique_ptr<STACK_OF(X509), SignersFree> signers(CMS_get0_signers(cms.get()));
     if (!signers || sk_X509_num(signers.get()) != 1)
         return yxeSignStatus::BadSignature;
-    return VerifyChain(cms.get(), sk_X509_value(signers.get(), 0), chain, anchored);
+    return VerifyChain(cms.get(), sk_X509_value(signers.get(), 0), chain, anchored,
+                       anchor ? anchor : yxfTrustAnchor());
+}
+
+bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, std::vector<std::string>& ous)
+{
+    CmsPtr cms = Decode(der);
+    if (!cms)
+        return false;
+    CMS_SignerInfo* si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms.get()), 0);
+    std::unique_ptr<STACK_OF(X509), CertsFree> certs(CMS_get1_certs(cms.get()));
+    for (int i = 0; certs && i < sk_X509_num(certs.get()); ++i) {
+        X509* cert = sk_X509_value(certs.get(), i);
+        if (CMS_SignerInfo_cert_cmp(si, cert) != 0)
+            continue;
+        std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
+        if (!out || X509_NAME_print_ex(out.get(), X509_get_subject_name(cert), 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0)
+            return false;
+        char* text = nullptr;
+        const long n = BIO_get_mem_data(out.get(), &text);
+        subject.assign(text ? text : "", n > 0 ? static_cast<size_t>(n) : 0);
+        ous = FactsOf(cert).subjectOUs;
+        return true;
+    }
+    return false;
 }
 
 bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vector<uint8_t>& content,

@@ -18,9 +18,15 @@ namespace plat {
 bool yxfCmsContent(const std::vector<uint8_t>& der, std::vector<uint8_t>& content);
 
 // Verifies the block's signature over its content (SHA-2 digests only) and the signer's chain
-// to the build's trust anchor (leaf usable for code signing). On Ok, chain holds the facts of
-// the verified chain, leaf first, and anchored whether it ends in the anchor.
-yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertFacts>& chain, bool& anchored);
+// to the build's trust anchor (leaf usable for code signing), or to anchor when it is given.
+// On Ok, chain holds the facts of the verified chain, leaf first, and anchored whether it ends
+// in the anchor.
+yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertFacts>& chain, bool& anchored,
+                           X509* anchor = nullptr);
+
+// The embedded certificate of the block's signer, unverified: its subject on one line and its
+// organisational units. False when the block carries no certificate for its signer.
+bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, std::vector<std::string>& ous);
 
 // A DER block signed by key for leaf, carrying leaf and extra (the rest of the chain).
 bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vector<uint8_t>& content,

@@ -135,15 +135,16 @@ bool WriteAll(int fd, const uint8_t* p, size_t n)
 }
 
 // Writes beside the target and renames over it, so a reader never sees a half-signed file.
+// block and trailer may be null (a file without its signature).
 bool ReplaceFile(const std::string& path, mode_t mode, const uint8_t* original, size_t originalLength,
-                 const std::vector<uint8_t>& block, const uint8_t (&trailer)[yxSIGN_TRAILER_SIZE])
+                 const std::vector<uint8_t>* block, const uint8_t* trailer)
 {
     std::string temp = path + ".sign-XXXXXX";
     const int fd = mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, original, originalLength) && WriteAll(fd, block.data(), block.size()) &&
-              WriteAll(fd, trailer, sizeof(trailer)) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    bool ok = WriteAll(fd, original, originalLength) && (!block || WriteAll(fd, block->data(), block->size())) &&
+              (!trailer || WriteAll(fd, trailer, yxSIGN_TRAILER_SIZE)) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
@@ -202,8 +203,23 @@ yxeSignerStatus yxfSignFile(const yxsSignRequest& request)
         return yxeSignerStatus::BadFile;
     uint8_t trailer[yxSIGN_TRAILER_SIZE];
     yxfMakeTrailer(static_cast<uint32_t>(block.size()), trailer);
-    return ReplaceFile(request.file, mode, bytes.data(), original, block, trailer) ? yxeSignerStatus::Ok
-                                                                                    : yxeSignerStatus::BadFile;
+    const std::string& target = request.output.empty() ? request.file : request.output;
+    return ReplaceFile(target, mode, bytes.data(), original, &block, trailer) ? yxeSignerStatus::Ok
+                                                                             : yxeSignerStatus::BadFile;
+}
+
+yxeSignerStatus yxfRemoveSignature(const std::string& file, const std::string& output)
+{
+    std::vector<uint8_t> bytes;
+    mode_t mode = 0;
+    if (!ReadAll(file, bytes, mode))
+        return yxeSignerStatus::BadFile;
+    size_t original = 0;
+    if (!SignedPrefix(bytes, original))
+        return yxeSignerStatus::NotSigned;
+    return ReplaceFile(output.empty() ? file : output, mode, bytes.data(), original, nullptr, nullptr)
+               ? yxeSignerStatus::Ok
+               : yxeSignerStatus::BadFile;
 }
 
 const char* yxfSignerStatusName(yxeSignerStatus status)
@@ -216,8 +232,24 @@ const char* yxfSignerStatusName(yxeSignerStatus status)
     case yxeSignerStatus::BadIdentifier: return "BadIdentifier";
     case yxeSignerStatus::BadRequirement: return "BadRequirement";
     case yxeSignerStatus::Failed: return "Failed";
+    case yxeSignerStatus::NotSigned: return "NotSigned";
     }
     return "Unknown";
+}
+
+const char* yxfSignerStatusMessage(yxeSignerStatus status)
+{
+    switch (status) {
+    case yxeSignerStatus::Ok: return "done";
+    case yxeSignerStatus::BadFile: return "the file cannot be read or written, is not a regular file, or is too large";
+    case yxeSignerStatus::AlreadySigned: return "the file is already signed (--force replaces the signature)";
+    case yxeSignerStatus::BadIdentity: return "the key or certificate chain cannot be loaded, or the key does not belong to the first certificate";
+    case yxeSignerStatus::BadIdentifier: return "the identifier is empty, too long, or holds characters other than printable ASCII without '\"' and '\\'";
+    case yxeSignerStatus::BadRequirement: return "the requirement text is not valid, or none can be made because the certificate names no single team";
+    case yxeSignerStatus::Failed: return "signing failed";
+    case yxeSignerStatus::NotSigned: return "not signed";
+    }
+    return "failed for an unknown reason";
 }
 
 } // namespace plat

@@ -9,21 +9,19 @@
 namespace yx {
 namespace plat {
 
-namespace {
-X509* ParseAnchor()
+X509* yxfReadCertificatePem(const std::string& pem)
 {
-    BIO* bio = BIO_new_mem_buf(yxTRUST_ANCHOR_PEM, -1);
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     if (!bio)
         return nullptr;
     X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
     BIO_free(bio);
     return cert;
 }
-} // namespace
 
 X509* yxfTrustAnchor()
 {
-    static X509* const anchor = ParseAnchor();
+    static X509* const anchor = yxfReadCertificatePem(yxTRUST_ANCHOR_PEM);
     return anchor;
 }
 

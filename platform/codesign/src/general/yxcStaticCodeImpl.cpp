@@ -23,9 +23,9 @@ yxeSignStatus yxcStaticCodeImpl::Create(int fd, bool keepCopy, std::unique_ptr<y
     return yxeSignStatus::Ok;
 }
 
-yxeSignStatus yxcStaticCodeImpl::Verify(yxsSigningFacts& facts) const
+yxeSignStatus yxcStaticCodeImpl::Verify(yxsSigningFacts& facts, X509* anchor) const
 {
-    const yxeSignStatus status = yxfCmsVerify(m_snapshot.Block(), facts.chain, facts.anchored);
+    const yxeSignStatus status = yxfCmsVerify(m_snapshot.Block(), facts.chain, facts.anchored, anchor);
     if (status != yxeSignStatus::Ok)
         return status;
     if (CRYPTO_memcmp(m_snapshot.Sha256(), m_directory.sha256, yxSHA256_SIZE) != 0)
@@ -34,13 +34,13 @@ yxeSignStatus yxcStaticCodeImpl::Verify(yxsSigningFacts& facts) const
     return yxeSignStatus::Ok;
 }
 
-yxeSignStatus yxcStaticCodeImpl::CheckValidity(const std::string& requirement) const
+yxeSignStatus yxcStaticCodeImpl::CheckValidity(const std::string& requirement, X509* anchor) const
 {
     yxcRequirement parsed;
     if (!parsed.Parse(requirement))
         return yxeSignStatus::BadRequirement;
     yxsSigningFacts facts;
-    const yxeSignStatus status = Verify(facts);
+    const yxeSignStatus status = Verify(facts, anchor);
     if (status != yxeSignStatus::Ok)
         return status;
     return parsed.Evaluate(facts) ? yxeSignStatus::Ok : yxeSignStatus::RequirementFailed;
@@ -49,7 +49,7 @@ yxeSignStatus yxcStaticCodeImpl::CheckValidity(const std::string& requirement) c
 yxeSignStatus yxcStaticCodeImpl::CopySigningInformation(yxSigningInformation& info) const
 {
     yxsSigningFacts facts;
-    const yxeSignStatus status = Verify(facts);
+    const yxeSignStatus status = Verify(facts, nullptr);
     if (status != yxeSignStatus::Ok)
         return status;
     yxSigningInformation result;
@@ -60,6 +60,21 @@ yxeSignStatus yxcStaticCodeImpl::CopySigningInformation(yxSigningInformation& in
         result[yxSIGN_INFO_TEAMID] = facts.chain[0].subjectOUs[0];
     info = std::move(result);
     return yxeSignStatus::Ok;
+}
+
+void yxcStaticCodeImpl::CopyClaimedInformation(yxSigningInformation& info) const
+{
+    yxSigningInformation result;
+    result[yxSIGN_INFO_IDENTIFIER] = m_directory.identifier;
+    result[yxSIGN_INFO_REQUIREMENTS] = m_directory.requirements;
+    std::string subject;
+    std::vector<std::string> ous;
+    if (yxfCmsClaimedSigner(m_snapshot.Block(), subject, ous)) {
+        result[yxSIGN_INFO_SIGNER] = subject;
+        if (ous.size() == 1)
+            result[yxSIGN_INFO_TEAMID] = ous[0];
+    }
+    info = std::move(result);
 }
 
 } // namespace plat

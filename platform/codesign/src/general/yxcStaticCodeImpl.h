@@ -6,6 +6,8 @@
 #include "yxCodeDirectory.h"
 #include "yxRequirement.h"
 
+#include <openssl/types.h>
+
 #include <memory>
 #include <string>
 
@@ -17,13 +19,15 @@ public:
     // keepCopy: keep the bytes read in a sealed memory file (VerifiedFd).
     static yxeSignStatus Create(int fd, bool keepCopy, std::unique_ptr<yxcStaticCodeImpl>& out);
 
-    yxeSignStatus CheckValidity(const std::string& requirement) const;
+    // anchor: the build's when null.
+    yxeSignStatus CheckValidity(const std::string& requirement, X509* anchor) const;
     yxeSignStatus CopySigningInformation(yxSigningInformation& info) const;
+    void CopyClaimedInformation(yxSigningInformation& info) const;
     int VerifiedFd() const { return m_snapshot.Fd(); }
 
 private:
     // Signature, chain and hash; on Ok, what the signature establishes.
-    yxeSignStatus Verify(yxsSigningFacts& facts) const;
+    yxeSignStatus Verify(yxsSigningFacts& facts, X509* anchor) const;
 
     yxcFileSnapshot m_snapshot;
     yxsCodeDirectory m_directory;

@@ -121,7 +121,7 @@ yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requireme
     std::unique_ptr<yxcStaticCodeImpl> code;
     yxeSignStatus status = yxcStaticCodeImpl::Create(exe.Get(), false, code);
     if (status == yxeSignStatus::Ok)
-        status = code->CheckValidity(requirement);
+        status = code->CheckValidity(requirement, nullptr);
     if (status != yxeSignStatus::Ok)
         return status;
     if (!IsAlive(pid, pidfd) || !SameFile(exePath, exe.Get()))
