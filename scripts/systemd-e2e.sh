@@ -360,6 +360,14 @@ install_package() {
 }
 check "dpkg -i: the postinst enabled and started the socket, the helper waits for a connection" install_package || finish
 
+verify_units() {
+    local out
+    out=$(inside systemd-analyze verify "/lib/systemd/system/$socket_unit" "/lib/systemd/system/$service_unit" 2>&1)
+    [ -z "$out" ] || echo "$out" | sed 's/^/      /'
+    [ -z "$out" ]
+}
+check "systemd-analyze verify: the installed units, without a warning" verify_units
+
 # The product folder, owned by root, as the product's installer leaves it: the vendor module,
 # the signed uninstaller, the files it removes and the information file kelinfo makes of them.
 make_product() {
@@ -377,7 +385,7 @@ make_product() {
         sed 's/^/      /' "$run/product.log"
         return 1
     }
-    note "$(grep -c . "$run/product.log") files recorded and verified by kelinfo in $product"
+    note "kelinfo verify: $(grep -c OK "$run/product.log") files OK in $product"
 }
 check "product folder made by kelinfo create, with the signed demo uninstaller" make_product || finish
 
