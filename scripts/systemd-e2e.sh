@@ -120,7 +120,7 @@ bootstrap() {
         note "debootstrap $suite from $mirror (first run only)"
         if ! debootstrap --variant=minbase --include="$packages" "$suite" "$tmp/root" "$mirror" >"$tmp/log" 2>&1; then
             tail -n 5 "$tmp/log" | sed 's/^/      /'
-            if grep -q 'Failed getting release file\|Failure trying to run\|Couldn.t download' "$tmp/log"; then
+            if grep -q 'Failed getting release file\|Couldn.t download' "$tmp/log"; then
                 rm -rf "$tmp"
                 skip "cannot bootstrap a Debian root from $mirror"
             fi
@@ -171,14 +171,14 @@ CNF
         set -e
         cd "$pki"
         for k in root ca vendor; do openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out $k.key 2>/dev/null; done
-        openssl req -new -x509 -key root.key -subj "/O=KEL e2e/CN=KEL e2e Root" -days 2 -sha256 \
+        openssl req -new -x509 -key root.key -subj "/O=KEL e2e/CN=KEL e2e Root" -days 3650 -sha256 \
             -config pki.cnf -extensions root_ext -out root.pem
         openssl req -new -key ca.key -subj "/O=KEL e2e/CN=KEL e2e Developer ID CA" -config pki.cnf -out ca.csr
-        openssl x509 -req -in ca.csr -CA root.pem -CAkey root.key -days 2 -sha256 -set_serial 2 \
+        openssl x509 -req -in ca.csr -CA root.pem -CAkey root.key -days 3650 -sha256 -set_serial 2 \
             -extfile pki.cnf -extensions ca_ext -out ca.pem 2>/dev/null
         openssl req -new -key vendor.key -subj "/CN=Developer ID Application: e2e ($team)/OU=$team/O=e2e" \
             -config pki.cnf -out vendor.csr
-        openssl x509 -req -in vendor.csr -CA ca.pem -CAkey ca.key -days 2 -sha256 -set_serial 3 \
+        openssl x509 -req -in vendor.csr -CA ca.pem -CAkey ca.key -days 3650 -sha256 -set_serial 3 \
             -extfile pki.cnf -extensions leaf_ext -out vendor.pem 2>/dev/null
         cat vendor.pem ca.pem >vendor.chain.pem
     )
@@ -235,8 +235,7 @@ if ! mount -t overlay overlay -o "lowerdir=$cached,upperdir=$run/upper,workdir=$
     finish
 fi
 
-# The test user, logged in on the container's console by its getty, so that logind has an
-# active session on seat0 (the console user).
+# The test user, logged in by the getty on the container's console (a pseudo-terminal).
 chroot "$root" useradd --create-home --shell /bin/bash "$user"
 mkdir -p "$root/etc/systemd/system/console-getty.service.d"
 cat >"$root/etc/systemd/system/console-getty.service.d/autologin.conf" <<UNIT
