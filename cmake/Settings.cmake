@@ -16,12 +16,16 @@ add_library(kelBuildSettings INTERFACE)
 target_include_directories(kelBuildSettings INTERFACE ${KEL_SETTINGS_DIR})
 
 # Product key material, as hexadecimal text. The defaults are development values: a release
-# build passes its own on the command line and never commits them.
-set(KEL_ARIA_MK "6b656c2d6465762d6172696d6b2d3030303030303030303030303030303030a1"
+# build passes its own on the command line and never commits them (cmake/DevKeys.cmake refuses
+# to install a helper that carries them unless asked to).
+set(KEL_DEV_ARIA_MK "6b656c2d6465762d6172696d6b2d3030303030303030303030303030303030a1")
+set(KEL_DEV_IV "6b656c2d6465762d69762d3030303031")
+set(KEL_DEV_WBLT_ARIA_MASTERKEY "6b656c2d6465762d77626c742d6d6b2d303030303030303030303030303030b2")
+set(KEL_ARIA_MK "${KEL_DEV_ARIA_MK}"
     CACHE STRING "Product master key (32 bytes as 64 hexadecimal digits)")
-set(KEL_IV "6b656c2d6465762d69762d3030303031"
+set(KEL_IV "${KEL_DEV_IV}"
     CACHE STRING "Initialisation vector of the product file cipher (16 bytes as 32 hexadecimal digits)")
-set(KEL_WBLT_ARIA_MASTERKEY "6b656c2d6465762d77626c742d6d6b2d303030303030303030303030303030b2"
+set(KEL_WBLT_ARIA_MASTERKEY "${KEL_DEV_WBLT_ARIA_MASTERKEY}"
     CACHE STRING "Key of the hex-text encryption (32 bytes as 64 hexadecimal digits)")
 
 # Turns hexadecimal text into a C initialiser list in <out>; stops the configuration when the

@@ -1,0 +1,87 @@
+// No silent development keys: this build (made with them, as test builds are) refuses to be
+// installed, naming each one and how to do better; a build with the vendor's own material, or
+// one that allows the development material explicitly, is set up to install.
+#include "HelperTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+using namespace helpertest;
+namespace fs = std::filesystem;
+
+namespace {
+
+int Capture(const std::string& command, std::string& output)
+{
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        return -1;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+        output.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const char* const kDevNames[] = {"KEL_ARIA_MK", "KEL_IV", "KEL_WBLT_ARIA_MASTERKEY", "KEL_TRUST_ANCHOR"};
+
+// Configures the project (nothing is built) into a fresh folder; its output.
+std::string Configure(const std::string& dir, const std::string& options)
+{
+    std::string output;
+    EXPECT_EQ(Capture(std::string("'" KEL_CMAKE "' -S '" KEL_SOURCE_DIR "' -B '") + dir +
+                          "' -G Ninja -DYX_BUILD_TESTS=OFF -DYX_BUILD_BENCH=OFF " + options,
+                      output),
+              0)
+        << output;
+    return output;
+}
+
+std::string InstallScript(const std::string& dir)
+{
+    return ReadFile(dir + "/kel/keluninst/keluninsthelper/cmake_install.cmake");
+}
+
+} // namespace
+
+TEST(HelperInstall, ThisBuildWithDevelopmentKeysRefusesToInstall)
+{
+    const std::string prefix = TempDir();
+    std::string output;
+    EXPECT_NE(Capture("'" KEL_CMAKE "' --install '" KEL_BINARY_DIR "' --prefix '" + prefix + "'", output), 0);
+    EXPECT_NE(output.find("Refusing to install the uninstall helper"), std::string::npos) << output;
+    for (const char* name : kDevNames) {
+        EXPECT_NE(output.find(std::string(name) + ": the development"), std::string::npos) << name << "\n" << output;
+    }
+    EXPECT_NE(output.find("-DKEL_ALLOW_DEV_KEYS=ON"), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_empty(prefix)) << "something was installed";
+}
+
+TEST(HelperInstall, OwnMaterialOrAnExplicitAllowanceInstalls)
+{
+    const std::string own = TempDir();
+    const std::string ownOutput = Configure(
+        own, "-DKEL_ARIA_MK=" + std::string(64, 'c') + " -DKEL_IV=" + std::string(32, 'd') +
+                 " -DKEL_WBLT_ARIA_MASTERKEY=" + std::string(64, 'e') + " -DKEL_TRUST_ANCHOR=" KEL_PKI_DIR
+                 "/rogue-root.pem");
+    EXPECT_EQ(ownOutput.find("development key material"), std::string::npos) << ownOutput;
+    EXPECT_EQ(InstallScript(own).find("Refusing"), std::string::npos);
+
+    // The development material, allowed: still named at configure time, installed all the same.
+    const std::string allowed = TempDir();
+    const std::string allowedOutput = Configure(allowed, "-DKEL_ALLOW_DEV_KEYS=ON");
+    for (const char* name : kDevNames) {
+        EXPECT_NE(allowedOutput.find(std::string(name) + ": the development"), std::string::npos) << name;
+    }
+    const std::string script = InstallScript(allowed);
+    EXPECT_NE(script.find("keluninsthelper"), std::string::npos); // the rules are there ...
+    EXPECT_EQ(script.find("Refusing"), std::string::npos);        // ... and nothing refuses
+}
