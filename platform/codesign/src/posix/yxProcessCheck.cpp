@@ -12,6 +12,7 @@
 #include "../general/yxcStaticCodeImpl.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -79,11 +80,20 @@ bool PidOfPidfd(int pidfd, pid_t& pid)
     return true;
 }
 
+// A pidfd turns readable when its process ends; polling it needs no privilege, where
+// signalling another user's process (even with signal 0) would need CAP_KILL. Without a pidfd,
+// kill(pid, 0) answers EPERM for a live process of another user.
 bool IsAlive(pid_t pid, int pidfd)
 {
-    if (pidfd >= 0)
-        return syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
-    return kill(pid, 0) == 0;
+    if (pidfd >= 0) {
+        pollfd p{pidfd, POLLIN, 0};
+        int n;
+        do {
+            n = poll(&p, 1, 0);
+        } while (n < 0 && errno == EINTR);
+        return n == 0;
+    }
+    return kill(pid, 0) == 0 || errno == EPERM;
 }
 
 bool SameFile(const char* path, int fd)
