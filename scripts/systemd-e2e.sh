@@ -139,51 +139,14 @@ check "Debian 12 root with systemd ($cached)" bootstrap || true
 # ---- The build with the test settings
 
 team=KELE2ETEST
-# A code-signing PKI of the test's own (root, developer CA with the CA marker, vendor leaf with
-# the application marker and the team); the root is the trust anchor.
+# The test's own code-signing PKI: the development recipe (cmake/DevPki.cmake) run on its own,
+# so its root is not the build's development root. Its root is this build's trust anchor.
 make_pki() {
-    local pki=$1
-    rm -rf "$pki" && mkdir -m 700 -p "$pki" || return 1
-    cat >"$pki/pki.cnf" <<CNF
-[req]
-distinguished_name = dn
-prompt = no
-[dn]
-[root_ext]
-basicConstraints = critical, CA:TRUE
-keyUsage = critical, keyCertSign, cRLSign
-subjectKeyIdentifier = hash
-[ca_ext]
-basicConstraints = critical, CA:TRUE, pathlen:0
-keyUsage = critical, keyCertSign, cRLSign
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid
-1.2.840.113635.100.6.2.6 = DER:05:00
-[leaf_ext]
-basicConstraints = critical, CA:FALSE
-keyUsage = critical, digitalSignature
-extendedKeyUsage = critical, codeSigning
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid
-1.2.840.113635.100.6.1.13 = DER:05:00
-CNF
-    (
-        set -e
-        cd "$pki"
-        for k in root ca vendor; do openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out $k.key 2>/dev/null; done
-        openssl req -new -x509 -key root.key -subj "/O=KEL e2e/CN=KEL e2e Root" -days 3650 -sha256 \
-            -config pki.cnf -extensions root_ext -out root.pem
-        openssl req -new -key ca.key -subj "/O=KEL e2e/CN=KEL e2e Developer ID CA" -config pki.cnf -out ca.csr
-        openssl x509 -req -in ca.csr -CA root.pem -CAkey root.key -days 3650 -sha256 -set_serial 2 \
-            -extfile pki.cnf -extensions ca_ext -out ca.pem 2>/dev/null
-        openssl req -new -key vendor.key -subj "/CN=Developer ID Application: e2e ($team)/OU=$team/O=e2e" \
-            -config pki.cnf -out vendor.csr
-        openssl x509 -req -in vendor.csr -CA ca.pem -CAkey ca.key -days 3650 -sha256 -set_serial 3 \
-            -extfile pki.cnf -extensions leaf_ext -out vendor.pem 2>/dev/null
-        cat vendor.pem ca.pem >vendor.chain.pem
-    )
+    rm -rf "$build/e2e-pki" && mkdir -p "$build/e2e-pki" &&
+        (cd "$build/e2e-pki" && cmake -DKEL_TEAM_ID="$team" -DCMAKE_MODULE_PATH="$src/cmake" \
+            -P "$src/cmake/DevPki.cmake" >/dev/null)
 }
-pki=$build/e2e-pki
+pki=$build/e2e-pki/pki
 # The signed programs the product folder receives, re-signed by the test's vendor identity (the
 # build signs with its own development PKI, which this build does not trust).
 resign() { # resign IDENTIFIER IN OUT
@@ -194,7 +157,7 @@ build_all() {
     mkdir -p "$build" || return 1
     # Made once per build folder: new ones would rebuild most of the tree on every run.
     if [ ! -f "$pki/root.pem" ] || [ ! -f "$build/e2e-keys" ]; then
-        make_pki "$pki" || return 1
+        make_pki || return 1
         printf '%s\n' "-DKEL_ARIA_MK=$(openssl rand -hex 32)" "-DKEL_IV=$(openssl rand -hex 16)" \
             "-DKEL_WBLT_ARIA_MASTERKEY=$(openssl rand -hex 32)" >"$build/e2e-keys" || return 1
     fi
