@@ -22,23 +22,35 @@ configure_file(${_pkg_in}/copyright.in ${_pkg_out}/copyright @ONLY)
 configure_file(${_pkg_in}/changelog.in ${_pkg_out}/changelog @ONLY)
 
 set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/${KEL_PACKAGE_NAME})
+# Both packages carry the copyright and the changelog, as every Debian package must.
+set(_dbgdocdir ${CMAKE_INSTALL_DATADIR}/doc/${KEL_PACKAGE_NAME}-dbg)
 install(FILES ${_pkg_out}/copyright DESTINATION ${_docdir} COMPONENT runtime)
+install(FILES ${_pkg_out}/copyright DESTINATION ${_dbgdocdir} COMPONENT debug)
 # Debian keeps changelogs and man pages compressed, without a time stamp (gzip -n): the same
-# sources give the same package.
-install(CODE "
-  set(_doc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_docdir}\")
-  file(MAKE_DIRECTORY \"\${_doc}\")
-  execute_process(COMMAND gzip -9nc \"${_pkg_out}/changelog\" OUTPUT_FILE \"\${_doc}/changelog.gz\"
-    RESULT_VARIABLE _rc)
-  if(NOT _rc EQUAL 0)
-    message(FATAL_ERROR \"gzip of the changelog failed\")
+# sources give the same package. The install manifest names files without DESTDIR.
+foreach(_component runtime debug)
+  if(_component STREQUAL "runtime")
+    set(_dir ${_docdir})
+  else()
+    set(_dir ${_dbgdocdir})
   endif()
-  file(CHMOD \"\${_doc}/changelog.gz\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_doc}/changelog.gz\")
+  install(CODE "
+    set(_changelog \"\${CMAKE_INSTALL_PREFIX}/${_dir}/changelog.gz\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${_changelog}\")
+    execute_process(COMMAND gzip -9nc \"${_pkg_out}/changelog\"
+      OUTPUT_FILE \"\$ENV{DESTDIR}\${_changelog}\" RESULT_VARIABLE _rc)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR \"gzip of the changelog failed\")
+    endif()
+    file(CHMOD \"\$ENV{DESTDIR}\${_changelog}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_changelog}\")
+  " COMPONENT ${_component})
+endforeach()
+install(CODE "
   set(_kept)
   foreach(_f IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-    if(_f MATCHES \"/share/man/man[1-9]/[^/]+\\\\.[1-9]$\" AND EXISTS \"\${_f}\")
-      execute_process(COMMAND gzip -9nf \"\${_f}\" RESULT_VARIABLE _rc)
+    if(_f MATCHES \"/share/man/man[1-9]/[^/]+\\\\.[1-9]$\" AND EXISTS \"\$ENV{DESTDIR}\${_f}\")
+      execute_process(COMMAND gzip -9nf \"\$ENV{DESTDIR}\${_f}\" RESULT_VARIABLE _rc)
       if(NOT _rc EQUAL 0)
         message(FATAL_ERROR \"gzip of \${_f} failed\")
       endif()
@@ -56,12 +68,6 @@ set(CPACK_PACKAGE_VENDOR "Corvane")
 set(CPACK_PACKAGE_CONTACT "${KEL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES OFF) # kel_install_program strips and keeps the debug information
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tessaly uninstall helper (root service)")
-set(CPACK_PACKAGE_DESCRIPTION "A root service, started by systemd on demand, that runs the Tessaly
-uninstaller for the logged-in user once it has verified the uninstaller's code
-signature and its recorded SHA-256. The package enables the service's socket.
-It also holds the vendor's command-line tools.")
-
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime debug)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -72,14 +78,18 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "${KEL_PACKAGE_NAME}")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${_pkg_out}/postinst ${_pkg_out}/prerm ${_pkg_out}/postrm)
+# The first line is the synopsis.
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Tessaly uninstall helper: root service that runs the verified uninstaller
+A root service, started by systemd on demand, that runs the Tessaly
+uninstaller for the logged-in user once it has verified the uninstaller's
+code signature and its recorded SHA-256. Installing the package enables the
+service's socket. The package also holds the vendor's command-line tools.")
 
 set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME "${KEL_PACKAGE_NAME}-dbg")
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "${KEL_PACKAGE_NAME} (= ${KEL_PACKAGE_VERSION})")
-set(CPACK_COMPONENT_DEBUG_DESCRIPTION "Debug information of the Tessaly uninstall helper
-The separate debug information of the helper and the tools in
-${KEL_PACKAGE_NAME}, found by their build ids.")
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
-
+set(CPACK_DEBIAN_DEBUG_DESCRIPTION "debug information of the Tessaly uninstall helper and its tools
+The separate debug information of the programs in ${KEL_PACKAGE_NAME},
+under ${CMAKE_INSTALL_PREFIX}/lib/debug/.build-id/, where gdb finds it by build id.")
 include(CPack)

@@ -5,6 +5,9 @@
 # Extra arguments go to the configure step: a vendor's trust anchor and keys, for example
 #   scripts/package.sh -DKEL_TRUST_ANCHOR=/secure/root.pem -DKEL_ARIA_MK=... -DKEL_IV=... \
 #     -DKEL_WBLT_ARIA_MASTERKEY=...
+# A package for development and tests, with the development trust anchor and keys, needs them
+# allowed explicitly:
+#   scripts/package.sh -DKEL_ALLOW_DEV_KEYS=ON
 # KEL_PACKAGE_BUILD chooses another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +22,7 @@ step() { # step DESCRIPTION COMMAND...
   shift
   echo "package: $what"
   if ! "$@" >>"$log" 2>&1; then
+    tail -n 15 "$log" >&2
     echo "package: failed: $what; the output is in $log" >&2
     exit 1
   fi
@@ -31,4 +35,5 @@ step "building (a few minutes the first time)" cmake --build "$build" -j "$(npro
 rm -f "$build"/*.deb
 step "making the packages" cpack --config "$build/CPackConfig.cmake" -B "$PWD/$build" -G DEB
 name=$(sed -n 's/^KEL_PACKAGE_NAME:STRING=//p' "$build/CMakeCache.txt")
-ls "$PWD/$build/${name}"_*.deb "$PWD/$build/${name}"-dbg_*.deb
+ls "$PWD/$build/${name}"_*.deb
+ls "$PWD/$build/${name}"-dbg_*.deb

@@ -8,8 +8,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libtinyxml-dev libssl-dev openssl uuid-dev libsystemd-dev systemd
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 binutils scdoc
-  dpkg-dev file
+  python3 binutils
+  dpkg-dev file scdoc
   systemd-container debootstrap
 )
 

@@ -16,7 +16,9 @@ fi
 jobs=$(nproc)
 for c in "${configs[@]}"; do
   case $c in
-    release) env=(CC=gcc CXX=g++);        flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    # The package tests make the Debian package of this never-installed build, development keys
+    # and all, so it allows them explicitly.
+    release) env=(CC=gcc CXX=g++);        flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEL_ALLOW_DEV_KEYS=ON) ;;
     asan)    env=(CC=clang CXX=clang++);  flags=(-DCMAKE_BUILD_TYPE=Debug -DYX_SANITIZE=ON -DYX_BUILD_BENCH=OFF) ;;
   esac
   echo "== $c: configure and build"

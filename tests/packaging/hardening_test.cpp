@@ -95,6 +95,6 @@ TEST_P(Hardening, StackProtectorAndFortify)
     EXPECT_FALSE(checked.empty()) << "no fortified (__*_chk) function is imported";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Hardening, ::testing::Values(KEL_HELPER, KEL_SIGNTOOL));
+INSTANTIATE_TEST_SUITE_P(Programs, Hardening, ::testing::Values(KEL_HELPER, KEL_SIGNTOOL, KEL_INFOTOOL));
 
 } // namespace

@@ -107,7 +107,7 @@ class Package : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!KEL_OPTIMISED_BUILD || !pkgtest::HaveTool("dpkg-deb") || !pkgtest::HaveTool("cpack") ||
+        if (!KEL_OPTIMISED_BUILD || KEL_INSTALL_REFUSED || !pkgtest::HaveTool("dpkg-deb") || !pkgtest::HaveTool("cpack") ||
             !pkgtest::HaveTool("readelf")) {
             return;
         }
@@ -144,6 +144,10 @@ protected:
     {
         if (!KEL_OPTIMISED_BUILD) {
             GTEST_SKIP() << "the package is made from an optimised build without sanitizers";
+        }
+        if (KEL_INSTALL_REFUSED) {
+            GTEST_SKIP() << "this build carries development keys and refuses to install; configure it with "
+                            "-DKEL_ALLOW_DEV_KEYS=ON to package it";
         }
         if (g_packages == nullptr) {
             GTEST_SKIP() << "dpkg-deb, cpack or readelf is not installed";
@@ -182,7 +186,7 @@ TEST_F(Package, ControlFields)
 TEST_F(Package, DependsOnThePackagesOfItsLibraries)
 {
     const std::string depends = Field(P().main, "Depends");
-    for (const char* program : {KEL_HELPER, KEL_SIGNTOOL}) {
+    for (const char* program : {KEL_HELPER, KEL_SIGNTOOL, KEL_INFOTOOL}) {
         std::istringstream lines(Command({"readelf", "-d", program}).out);
         std::string line;
         int needed = 0;
@@ -212,6 +216,10 @@ TEST_F(Package, FilesAndModes)
     } expected[] = {
         {InPackage(KEL_LIBEXEC_DIR, "keluninsthelper"), "-rwxr-xr-x"},
         {InPackage(KEL_BIN_DIR, "kelcodesign"), "-rwxr-xr-x"},
+        {InPackage(KEL_BIN_DIR, "kelinfo"), "-rwxr-xr-x"},
+        {InPackage(std::string(KEL_MAN_DIR) + "/man8", "keluninsthelper.8.gz"), "-rw-r--r--"},
+        {InPackage(std::string(KEL_MAN_DIR) + "/man1", "kelcodesign.1.gz"), "-rw-r--r--"},
+        {InPackage(std::string(KEL_MAN_DIR) + "/man1", "kelinfo.1.gz"), "-rw-r--r--"},
         {InPackage(KEL_UNIT_DIR, kSocket), "-rw-r--r--"},
         {InPackage(KEL_UNIT_DIR, kService), "-rw-r--r--"},
         {InPackage(doc, "copyright"), "-rw-r--r--"},
@@ -253,6 +261,7 @@ TEST_F(Package, StrippedProgramsWithSeparateDebugInformation)
     } programs[] = {
         {KEL_HELPER, InPackage(KEL_LIBEXEC_DIR, "keluninsthelper")},
         {KEL_SIGNTOOL, InPackage(KEL_BIN_DIR, "kelcodesign")},
+        {KEL_INFOTOOL, InPackage(KEL_BIN_DIR, "kelinfo")},
     };
     for (const auto& program : programs) {
         const std::string packaged = P().dir.PathOf("root/" + program.packaged);
@@ -296,7 +305,8 @@ TEST_F(Package, MaintainerScriptsAreExecutableShellScripts)
 }
 
 // Each maintainer script, run as dpkg runs it, calls systemd's tools as debhelper's snippets do:
-// enabling and masking always, anything that needs a running systemd only when one runs.
+// enabling and masking always, anything that needs a running systemd only when one runs and
+// dpkg is not installing into another root.
 TEST_F(Package, MaintainerScriptsDriveSystemd)
 {
     const std::string tools = P().dir.PathOf("tools");
@@ -317,13 +327,17 @@ TEST_F(Package, MaintainerScriptsDriveSystemd)
         std::vector<std::string> args;
         bool systemdRuns;
         std::vector<std::string> calls;
+        const char* dpkgRoot = ""; // set when dpkg installs into another root
     } cases[] = {
         {"postinst", {"configure", ""}, true, {unmask, wasEnabled, enable, reload, "deb-systemd-invoke start " + S}},
         {"postinst", {"configure", ""}, false, {unmask, wasEnabled, enable}},
         {"postinst", {"configure", "1.4"}, true, {unmask, wasEnabled, enable, reload, "deb-systemd-invoke restart " + S}},
         {"postinst", {"triggered", "x"}, true, {}},
-        {"prerm", {"remove"}, true, {"deb-systemd-invoke stop " + S + " " + V, "deb-systemd-helper disable " + S}},
-        {"prerm", {"remove"}, false, {"deb-systemd-helper disable " + S}},
+        {"postinst", {"configure", ""}, true, {unmask, wasEnabled, enable}, "/target"},
+        {"prerm", {"remove"}, true, {}, "/target"},
+        {"postrm", {"remove"}, true, {"deb-systemd-helper mask " + S}, "/target"},
+        {"prerm", {"remove"}, true, {"deb-systemd-invoke stop " + S + " " + V}},
+        {"prerm", {"remove"}, false, {}},
         {"prerm", {"upgrade", "1.6"}, true, {}},
         {"postrm", {"remove"}, true, {reload, "deb-systemd-helper mask " + S}},
         {"postrm", {"remove"}, false, {"deb-systemd-helper mask " + S}},
@@ -332,11 +346,10 @@ TEST_F(Package, MaintainerScriptsDriveSystemd)
     };
     const std::string runDir = P().dir.PathOf("run-systemd-system");
     for (const auto& c : cases) {
-        // The script as packaged, with the two absolute paths it tests pointed into the sandbox.
+        // The script as packaged, with the folder that tells a running systemd moved into the sandbox.
         std::string text = ReadFile(P().dir.PathOf(std::string("control/") + c.script));
         ASSERT_FALSE(text.empty()) << c.script;
         text = std::regex_replace(text, std::regex("/run/systemd/system"), runDir);
-        text = std::regex_replace(text, std::regex("/usr/bin/deb-systemd-helper"), tools + "/deb-systemd-helper");
         const std::string script = P().dir.PathOf(c.script);
         ASSERT_TRUE(WriteFile(script, text, 0755));
         rmdir(runDir.c_str());
@@ -345,9 +358,14 @@ TEST_F(Package, MaintainerScriptsDriveSystemd)
         }
         unlink(log.c_str());
 
-        std::vector<std::string> argv{"env", "PATH=" + tools + ":/usr/bin:/bin", "sh", script};
+        std::vector<std::string> argv{"env", "-u", "DPKG_ROOT", "PATH=" + tools + ":/usr/bin:/bin"};
+        if (*c.dpkgRoot != '\0') {
+            argv.push_back(std::string("DPKG_ROOT=") + c.dpkgRoot);
+        }
+        argv.insert(argv.end(), {"sh", script});
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const std::string what = std::string(c.script) + " " + c.args[0] + (c.systemdRuns ? " (systemd runs)" : "");
+        const std::string what = std::string(c.script) + " " + c.args[0] + (c.systemdRuns ? " (systemd runs)" : "") +
+                                 (*c.dpkgRoot != '\0' ? " (DPKG_ROOT)" : "");
         EXPECT_EQ(Command(argv).status, 0) << what;
         std::vector<std::string> calls;
         std::istringstream lines(ReadFile(log));

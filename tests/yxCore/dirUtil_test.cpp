@@ -23,8 +23,10 @@ public:
     }
     ~CwdGuard()
     {
-        if (m_ok) {
-            static_cast<void>(::chdir(m_previous));
+        // Failing to move back leaves nothing a destructor could do; a cast to void does not
+        // silence the unused-result warning that FORTIFY builds give.
+        if (m_ok && ::chdir(m_previous) != 0) {
+            m_ok = false;
         }
     }
     bool Ok() const { return m_ok; }
