@@ -324,7 +324,8 @@ check "dpkg -i: the postinst enabled and started the socket, the helper waits fo
 
 verify_units() {
     local out
-    out=$(inside systemd-analyze verify "/lib/systemd/system/$socket_unit" "/lib/systemd/system/$service_unit" 2>&1)
+    # --man=no: the minimal root has no man command to look the units' manual pages up with.
+    out=$(inside systemd-analyze verify --man=no "/lib/systemd/system/$socket_unit" "/lib/systemd/system/$service_unit" 2>&1)
     [ -z "$out" ] || echo "$out" | sed 's/^/      /'
     [ -z "$out" ]
 }
