@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 binutils
   dpkg-dev file scdoc
+  systemd-container debootstrap
 )
 
 missing=()

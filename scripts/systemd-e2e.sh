@@ -1,0 +1,464 @@
+#!/usr/bin/env bash
+# The helper's package under a real systemd: boots a Debian 12 container with systemd-nspawn,
+# installs the package built with the test settings (cmake/e2e.cmake: its own product folder,
+# keys and trust anchor, made for the test build), and, as a non-root user inside, checks the
+# socket unit, the hardened service and the removal of the package. One line per step, then
+# "N passed, N failed". Exit status 0 when every step passed or the test was skipped.
+#
+# Needs root, namespaces and the Debian packages systemd-container and debootstrap (installed
+# when missing). Where a container cannot be booted it prints "skipped: <reason>" and exits 0.
+#
+# The bootstrapped root is cached in $KEL_E2E_CACHE (default /var/cache/kel-e2e), one folder per
+# suite, mirror and package list; it is made in a temporary folder and renamed when complete,
+# so an interrupted run never leaves a half-made root behind. Each run boots an overlay over the
+# cached root and throws the overlay away: the cache stays as debootstrap made it.
+#
+# Commands run inside through nsenter into the namespaces of the container's PID 1:
+# --register=no leaves no machine for machinectl or systemd-run -M to address.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+started=$(date +%s)
+
+suite=bookworm
+packages=systemd,systemd-sysv,dbus,libpam-systemd,libssl3,libtinyxml2.6.2v5
+user=ann
+cache_base=${KEL_E2E_CACHE:-/var/cache/kel-e2e}
+build_rel=${KEL_E2E_BUILD:-build/e2e} # relative to the clone
+build=$src/$build_rel
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok    $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL  $*"; }
+note() { echo "      $*"; }
+# check DESCRIPTION COMMAND...: one step line from the command's status.
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        pass "$what"
+    else
+        fail "$what"
+        return 1
+    fi
+}
+skip() {
+    echo "skipped: $*"
+    exit 0
+}
+finish() {
+    note "took $(($(date +%s) - started)) s"
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+    exit
+}
+
+run=""
+nspawn_pid=""
+leader=""
+teardown() {
+    if [ -n "$nspawn_pid" ] && kill -0 "$nspawn_pid" 2>/dev/null; then
+        [ -n "$leader" ] && kill -RTMIN+4 "$leader" 2>/dev/null # systemd: poweroff
+        for _ in $(seq 100); do kill -0 "$nspawn_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$nspawn_pid" 2>/dev/null
+        wait "$nspawn_pid" 2>/dev/null
+    fi
+    [ -n "$run" ] || return 0
+    mountpoint -q "$run/root" && umount "$run/root"
+    rm -rf "$run"
+}
+trap 'exit 130' INT TERM
+
+# ---- Can a container boot here?
+
+[ "$(uname -s)" = Linux ] || skip "not Linux"
+[ "$(id -u)" -eq 0 ] || skip "needs root to boot a container"
+unshare --pid --mount --uts --ipc --net --fork true 2>/dev/null || skip "cannot create namespaces here"
+grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null || true
+grep -qw overlay /proc/filesystems || skip "no overlay file system for a throwaway copy of the root"
+missing=()
+command -v systemd-nspawn >/dev/null || missing+=(systemd-container)
+command -v debootstrap >/dev/null || missing+=(debootstrap)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    { DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; } \
+        >/dev/null 2>&1 || skip "systemd-nspawn or debootstrap missing and cannot be installed (${missing[*]})"
+fi
+
+# The Debian mirror apt uses here (deb822 or one-line sources), else Debian's own.
+apt_mirror() {
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        awk -v s="$suite" '
+            /^[ \t]*$/ { if (uri != "" && suites ~ ("(^| )" s "( |$)")) { print uri; exit } uri = ""; suites = "" }
+            tolower($1) == "uris:" { uri = $2 }
+            tolower($1) == "suites:" { $1 = ""; suites = $0 " " }
+            END { if (uri != "" && suites ~ ("(^| )" s "( |$)")) print uri }' "$f"
+    done
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+        awk -v s="$suite" '$1 == "deb" { i = 2; if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ } if ($(i + 1) == s) print $i }'
+}
+mirror=${KEL_E2E_MIRROR:-$(apt_mirror | head -n 1)}
+mirror=${mirror:-http://deb.debian.org/debian}
+
+# ---- The cached root
+
+key=$(printf '%s\n' "$suite" "$mirror" "$packages" minbase | sha256sum | cut -c1-16)
+cached=$cache_base/$suite-$key
+bootstrap() {
+    [ -x "$cached/lib/systemd/systemd" ] && return 0
+    mkdir -p "$cache_base" || return 1
+    exec 9>"$cache_base/.lock"
+    flock 9 # another run may be making the same root
+    if [ ! -x "$cached/lib/systemd/systemd" ]; then
+        rm -rf "$cache_base"/.tmp-* # left by an interrupted run (we hold the lock)
+        local tmp
+        tmp=$(mktemp -d "$cache_base/.tmp-XXXXXX") || return 1
+        note "debootstrap $suite from $mirror (first run only)"
+        if ! debootstrap --variant=minbase --include="$packages" "$suite" "$tmp/root" "$mirror" >"$tmp/log" 2>&1; then
+            tail -n 5 "$tmp/log" | sed 's/^/      /'
+            if grep -q 'Failed getting release file\|Couldn.t download' "$tmp/log"; then
+                rm -rf "$tmp"
+                skip "cannot bootstrap a Debian root from $mirror"
+            fi
+            rm -rf "$tmp"
+            return 1
+        fi
+        rm -rf "$tmp/root/var/cache/apt/archives"/*.deb
+        mv -T "$tmp/root" "$cached" && rm -rf "$tmp" || return 1
+    fi
+    exec 9>&-
+    return 0
+}
+check "Debian 12 root with systemd ($cached)" bootstrap || true
+[ -x "$cached/lib/systemd/systemd" ] || finish
+
+# ---- The build with the test settings
+
+team=KELE2ETEST
+# The test's own code-signing PKI: the development recipe (cmake/DevPki.cmake) run on its own,
+# so its root is not the build's development root. Its root is this build's trust anchor.
+make_pki() {
+    rm -rf "$build/e2e-pki" && mkdir -p "$build/e2e-pki" &&
+        (cd "$build/e2e-pki" && cmake -DKEL_TEAM_ID="$team" -DCMAKE_MODULE_PATH="$src/cmake" \
+            -P "$src/cmake/DevPki.cmake" >/dev/null)
+}
+pki=$build/e2e-pki/pki
+# The signed programs the product folder receives, re-signed by the test's vendor identity (the
+# build signs with its own development PKI, which this build does not trust).
+resign() { # resign IDENTIFIER IN OUT
+    "$build/tools/kelcodesign/kelcodesign" sign --force --key "$pki/vendor.key" --chain "$pki/vendor.chain.pem" \
+        --identifier "$1" --output "$3" "$2" >/dev/null
+}
+build_all() {
+    mkdir -p "$build" || return 1
+    # Made once per build folder: new ones would rebuild most of the tree on every run.
+    if [ ! -f "$pki/root.pem" ] || [ ! -f "$build/e2e-keys" ]; then
+        make_pki || return 1
+        printf '%s\n' "-DKEL_ARIA_MK=$(openssl rand -hex 32)" "-DKEL_IV=$(openssl rand -hex 16)" \
+            "-DKEL_WBLT_ARIA_MASTERKEY=$(openssl rand -hex 32)" >"$build/e2e-keys" || return 1
+    fi
+    local keys
+    mapfile -t keys <"$build/e2e-keys"
+    if ! KEL_PACKAGE_BUILD=$build_rel bash "$src/scripts/package.sh" -C "$src/cmake/e2e.cmake" \
+        -DKEL_TEAM_ID="$team" -DKEL_TRUST_ANCHOR="$pki/root.pem" "${keys[@]}" >"$build/e2e-package.log" 2>&1; then
+        tail -n 20 "$build/e2e-package.log" | sed 's/^/      /'
+        return 1
+    fi
+    deb=$(grep '\.deb$' "$build/e2e-package.log" | grep -v -- '-dbg_' | head -n 1)
+    [ -f "$deb" ] || return 1
+    note "package: $(basename "$deb")"
+    domain=$(sed -n 's/^KEL_VENDOR_DOMAIN:STRING=//p' "$build/CMakeCache.txt")
+    product=$(sed -n 's/^KEL_PRODUCT_DIR:STRING=//p' "$build/CMakeCache.txt")
+    product=${product%/}
+    cmake --build "$build" -j 2 --target yxloghome keldemo_uninst keldemo_uninst_unsigned zqcf >>"$build/e2e-package.log" 2>&1 &&
+        cp "$deb" "$run/in/" &&
+        cp "$build/tools/yxloghome/yxloghome" "$build/tools/keldemo/keluninst-unsigned" "$run/in/" &&
+        resign "$domain.keluninst" "$build/tools/keldemo/keluninst" "$run/in/keluninst" &&
+        resign "$domain.libzqcf_osx_u" "$build/platform/zqmodule/libzqcf_osx_u.dylib" "$run/in/libzqcf_osx_u.dylib"
+}
+if ! bash "$src/scripts/setup.sh" >/dev/null; then
+    fail "Debian packages for the build (scripts/setup.sh)"
+    finish
+fi
+run=$(mktemp -d /var/tmp/kel-e2e.XXXXXX)
+trap teardown EXIT
+mkdir -p "$run/in"
+check "package built with the test settings (cmake/e2e.cmake, its own keys and trust anchor)" build_all || finish
+
+# ---- A throwaway root over the cached one
+
+root=$run/root
+mkdir -p "$run/upper" "$run/work" "$root"
+if ! mount -t overlay overlay -o "lowerdir=$cached,upperdir=$run/upper,workdir=$run/work" "$root"; then
+    fail "overlay over the cached root"
+    finish
+fi
+
+# The test user, logged in by the getty on the container's console (a pseudo-terminal).
+chroot "$root" useradd --create-home --shell /bin/bash "$user"
+mkdir -p "$root/etc/systemd/system/console-getty.service.d"
+cat >"$root/etc/systemd/system/console-getty.service.d/autologin.conf" <<UNIT
+[Service]
+ExecStart=
+ExecStart=-/sbin/agetty --autologin $user --noclear --keep-baud console 115200,38400,9600 \$TERM
+UNIT
+# What a display manager gives a user who logs in at the machine: a session on seat0. Started by
+# the test, after it has looked at the console's session.
+cat >"$root/etc/systemd/system/kel-e2e-seat.service" <<UNIT
+[Unit]
+Description=$user logged in on seat0
+After=systemd-logind.service systemd-user-sessions.service
+
+[Service]
+User=$user
+PAMName=login
+Environment=XDG_SEAT=seat0 XDG_SESSION_TYPE=tty XDG_SESSION_CLASS=user
+ExecStart=/bin/sleep infinity
+UNIT
+
+# ---- Boot
+
+systemd-nspawn --register=no --keep-unit --quiet -b -D "$root" -M "kel-e2e-$$" --private-network \
+    --console=read-only --bind-ro="$run/in:/e2e" </dev/null >"$run/console.log" 2>&1 &
+nspawn_pid=$!
+# The container's PID 1: the child of systemd-nspawn that runs systemd.
+find_leader() {
+    local p
+    for p in $(ps -o pid= --ppid "$nspawn_pid" 2>/dev/null); do
+        [ "$(cat "/proc/$p/comm" 2>/dev/null)" = systemd ] && { leader=$p; return 0; }
+    done
+    return 1
+}
+for _ in $(seq 200); do find_leader && break; kill -0 "$nspawn_pid" 2>/dev/null || break; sleep 0.05; done
+# inside COMMAND...: as root in the container, with a clean environment.
+inside() {
+    nsenter -t "$leader" -m -u -i -n -p -r -w -- /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"
+}
+# as_user COMMAND...: as the test user.
+as_user() {
+    inside /usr/bin/setpriv --reuid="$user" --regid="$user" --init-groups --reset-env -- "$@"
+}
+booted() {
+    [ -n "$leader" ] || return 1
+    local state
+    for _ in $(seq 300); do
+        inside test -S /run/systemd/private && break
+        kill -0 "$nspawn_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    state=$(inside timeout 90 systemctl is-system-running --wait 2>/dev/null)
+    note "system state: $state"
+    inside systemctl is-active --quiet multi-user.target
+}
+if ! check "boot to multi-user.target (systemd-nspawn --register=no --keep-unit -b)" booted; then
+    tail -n 20 "$run/console.log" | sed 's/^/      /'
+    [ -n "$leader" ] && inside systemctl --failed --no-legend 2>/dev/null | sed 's/^/      /'
+    finish
+fi
+
+# ---- The console user
+
+# The console getty logs the user in on the container's console, a pseudo-terminal: logind
+# gives such a session no seat, so there is no console user yet.
+console_session() {
+    local sessions
+    for _ in $(seq 100); do
+        sessions=$(inside loginctl list-sessions --no-legend 2>/dev/null | awk -v u="$user" '$3 == u')
+        [ -n "$sessions" ] && break
+        sleep 0.1
+    done
+    note "sessions of $user: $(echo "$sessions" | awk '{ print $1 " seat=" ($4 ~ /^seat/ ? $4 : "none") " tty=" $NF }' | paste -sd ' ')"
+    [ -n "$sessions" ] || return 1
+    [ -z "$(inside loginctl show-seat seat0 -p ActiveSession --value)" ] || return 1
+    local out
+    out=$(as_user /e2e/yxloghome)
+    [ $? -eq 1 ] && [ "$out" = "$(printf 'mask=\nresolved=')" ]
+}
+check "console autologin: a session without a seat, so \$loghome\$ is empty" console_session
+
+seat_session() {
+    local session out
+    inside systemctl start kel-e2e-seat.service || return 1
+    for _ in $(seq 100); do
+        session=$(inside loginctl show-seat seat0 -p ActiveSession --value 2>/dev/null)
+        [ -n "$session" ] && break
+        sleep 0.1
+    done
+    [ -n "$session" ] || return 1
+    note "active session on seat0: $session ($(inside loginctl show-session "$session" -p Name -p State --value | paste -sd ' '))"
+    [ "$(inside loginctl show-session "$session" -p Name --value)" = "$user" ] || return 1
+    out=$(as_user /e2e/yxloghome) || return 1
+    note "$user runs yxloghome: $(echo "$out" | paste -sd ' ')"
+    [ "$out" = "$(printf 'mask=/home/%s\nresolved=/home/%s' "$user" "$user")" ]
+}
+check "$user's session active on seat0: \$loghome\$ is /home/$user" seat_session
+
+# ---- The package, the product and the helper at work
+
+helper_id=$domain.keluninsthelper
+socket_unit=$helper_id.socket
+service_unit=$helper_id.service
+socket_path=$(sed -n 's/^KEL_RUN_DIR:STRING=//p' "$build/CMakeCache.txt")/$helper_id
+package=$(sed -n 's/^KEL_PACKAGE_NAME:STRING=//p' "$build/CMakeCache.txt")
+uninstaller="$product/KEL/keluninst.app/Contents/MacOS/keluninst"
+record="$product/uninstall.record"
+unit_show() { inside systemctl show -p "$2" --value "$1"; } # unit_show UNIT PROPERTY
+
+install_package() {
+    if ! inside dpkg -i "/e2e/$(basename "$deb")" >"$run/dpkg.log" 2>&1; then
+        tail -n 10 "$run/dpkg.log" | sed 's/^/      /'
+        return 1
+    fi
+    note "$socket_unit: $(inside systemctl is-enabled "$socket_unit") and $(unit_show "$socket_unit" ActiveState);" \
+        "$service_unit: $(unit_show "$service_unit" ActiveState)"
+    [ "$(inside systemctl is-enabled "$socket_unit")" = enabled ] &&
+        inside systemctl is-active --quiet "$socket_unit" &&
+        inside test -S "$socket_path" &&
+        ! inside systemctl is-active --quiet "$service_unit" # started by the first connection only
+}
+check "dpkg -i: the postinst enabled and started the socket, the helper waits for a connection" install_package || finish
+
+verify_units() {
+    local out
+    # --man=no: the minimal root has no man command to look the units' manual pages up with.
+    out=$(inside systemd-analyze verify --man=no "/lib/systemd/system/$socket_unit" "/lib/systemd/system/$service_unit" 2>&1)
+    [ -z "$out" ] || echo "$out" | sed 's/^/      /'
+    [ -z "$out" ]
+}
+check "systemd-analyze verify: the installed units, without a warning" verify_units
+
+# The product folder, owned by root, as the product's installer leaves it: the vendor module,
+# the signed uninstaller, the files it removes and the information file kelinfo makes of them.
+make_product() {
+    inside sh -ec '
+        p=$1
+        mkdir -p "$p/KEL/keluninst.app/Contents/MacOS" "$p/Payload"
+        install -m 0755 /e2e/keluninst "$p/KEL/keluninst.app/Contents/MacOS/keluninst"
+        install -m 0644 /e2e/libzqcf_osx_u.dylib "$p/libzqcf_osx_u.dylib"
+        echo "Tessaly, installed for the container test" >"$p/Payload/readme.txt"
+        echo "mode=test" >"$p/Payload/settings.conf"
+        chmod 0644 "$p/Payload/readme.txt" "$p/Payload/settings.conf"
+        kelinfo create --root "$p" --output "$p/kelinfo.yxc" --program keluninst=KEL --program payload=Payload
+        kelinfo verify "$p/kelinfo.yxc"
+    ' sh "$product" >"$run/product.log" 2>&1 || {
+        sed 's/^/      /' "$run/product.log"
+        return 1
+    }
+    note "kelinfo verify: $(grep -c OK "$run/product.log") files OK in $product"
+}
+check "product folder made by kelinfo create, with the signed demo uninstaller" make_product || finish
+
+runs() { inside sh -c '[ -f "$1" ] && grep -c . "$1" || echo 0' sh "$record"; }
+# ask PROGRAM TIMEOUT_MS: the program asks the helper as the test user; sets $status, $said.
+ask() {
+    said=$(as_user "$1" --request --send r --timeout "$2" 2>&1)
+    status=$?
+    note "$(basename "$1") as $user: ${said:-nothing} (status $status)"
+}
+main_pid() { unit_show "$service_unit" MainPID; }
+# Waits until the helper has ended (the service is no longer active).
+helper_ended() {
+    for _ in $(seq 100); do
+        [ "$(unit_show "$service_unit" ActiveState)" = active ] || return 0
+        sleep 0.1
+    done
+    return 1
+}
+socket_fine() {
+    [ "$(unit_show "$socket_unit" ActiveState)" = active ] && inside test -S "$socket_path"
+}
+
+genuine() {
+    ask "$uninstaller" 20000
+    [ $status -eq 0 ] || return 1
+    note "the uninstaller recorded: $(inside cat "$record")"
+    [ "$(runs)" -eq 1 ] &&
+        inside grep -q ' euid=0 user=root payload=removed ' "$record" &&
+        ! inside test -e "$product/Payload" &&
+        [ "$(unit_show "$service_unit" ActiveState)" = active ]
+}
+check "genuine client: the socket starts the helper, the uninstaller runs as root and removes the payload, reply true" genuine
+
+unsigned_client() {
+    local before
+    before=$(main_pid)
+    ask /e2e/keluninst-unsigned 3000
+    [ $status -eq 3 ] && [ "$(runs)" -eq 1 ] && [ "$(main_pid)" = "$before" ] &&
+        [ "$(unit_show "$service_unit" ActiveState)" = active ]
+}
+check "unsigned client: no answer, nothing runs, the helper keeps running (same pid)" unsigned_client
+
+alter() { # replaces the installed uninstaller by a script that would leave a trace
+    inside sh -c 'printf "#!/bin/sh\necho ALTERED >>\"%s\"\n" "$2" >"$1"' sh "$uninstaller" "$record"
+}
+restore() { inside install -m 0755 /e2e/keluninst "$uninstaller"; }
+altered() {
+    alter || return 1
+    ask /e2e/keluninst 20000 # the signed client, from elsewhere: only the file on disk differs
+    [ $status -eq 1 ] && helper_ended || return 1
+    note "$service_unit: $(unit_show "$service_unit" ActiveState), result $(unit_show "$service_unit" Result)," \
+        "status $(unit_show "$service_unit" ExecMainStatus); $socket_unit $(unit_show "$socket_unit" ActiveState)"
+    [ "$(unit_show "$service_unit" ExecMainStatus)" = 0 ] &&
+        [ "$(unit_show "$service_unit" Result)" = success ] &&
+        socket_fine && [ "$(runs)" -eq 1 ] && ! inside grep -q ALTERED "$record"
+}
+check "altered uninstaller: no answer, the helper exits with status 0, the socket stays active" altered
+
+afresh() {
+    local ended
+    ended=$(unit_show "$service_unit" ExecMainPID)
+    restore || return 1
+    ask "$uninstaller" 20000
+    [ $status -eq 0 ] && [ "$(runs)" -eq 2 ] && [ "$(main_pid)" != "$ended" ] && [ "$(main_pid)" != 0 ]
+}
+check "the next connection starts the helper afresh and is served" afresh
+
+ten_failures() {
+    local i ended=0
+    alter || return 1
+    for i in $(seq 10); do
+        said=$(as_user /e2e/keluninst --request --send r --timeout 20000 2>&1)
+        [ $? -eq 1 ] && helper_ended && ended=$((ended + 1))
+    done
+    note "$ended of 10 requests ended the helper without an answer; $socket_unit $(unit_show "$socket_unit" ActiveState)" \
+        "($(unit_show "$socket_unit" Result)), $service_unit result $(unit_show "$service_unit" Result)"
+    [ $ended -eq 10 ] && socket_fine && [ "$(runs)" -eq 2 ] || return 1
+    restore && ask "$uninstaller" 20000
+    [ $status -eq 0 ] && [ "$(runs)" -eq 3 ]
+}
+check "ten failed requests in a row: the socket stays active and then serves the genuine client" ten_failures
+
+remove_package() {
+    local running
+    running=$(unit_show "$service_unit" ActiveState)
+    inside dpkg --remove "$package" >"$run/dpkg-remove.log" 2>&1 || {
+        tail -n 10 "$run/dpkg-remove.log" | sed 's/^/      /'
+        return 1
+    }
+    note "before: helper $running; after: $socket_unit $(unit_show "$socket_unit" ActiveState)," \
+        "$service_unit $(unit_show "$service_unit" ActiveState), $(inside dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)"
+    [ "$running" = active ] &&
+        [ "$(unit_show "$socket_unit" ActiveState)" = inactive ] &&
+        [ "$(unit_show "$service_unit" ActiveState)" = inactive ] &&
+        ! inside test -e "$socket_path" &&
+        ! inside test -e /usr/libexec/keluninsthelper &&
+        ! inside test -e "/lib/systemd/system/$socket_unit" &&
+        ! inside test -e "/lib/systemd/system/$service_unit" &&
+        ! inside test -e /usr/bin/kelinfo
+}
+check "dpkg --remove: socket and service stopped, the helper, units and tools gone" remove_package
+
+purge_package() {
+    inside dpkg --purge "$package" >"$run/dpkg-purge.log" 2>&1 || return 1
+    local left
+    left=$(inside find /etc/systemd /var/lib/systemd/deb-systemd-helper-enabled -name "$helper_id*" 2>/dev/null)
+    [ -z "$left" ] || note "left behind: $left"
+    [ -z "$left" ] && [ -z "$(inside dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" ]
+}
+check "dpkg --purge: no trace of the units left in /etc" purge_package
+
+finish
