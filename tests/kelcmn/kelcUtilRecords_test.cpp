@@ -40,7 +40,7 @@ TEST(KelcUtilRecords, CreateThenReadBack)
     kelcUtil util(&tree.Crypto());
     {
         // Not writable by others whatever the umask: the helper trusts no such file.
-        UmaskGuard open(0);
+        yxtest::UmaskGuard open(0);
         ASSERT_FALSE(util.CreateKelInfo(tree.Path("kelinfo.yxc"), "1.5", written)); // two fields
         ASSERT_TRUE(util.CreateKelInfo(tree.Path("kelinfo.yxc"), "1.5.0.0", written));
     }

@@ -64,7 +64,7 @@ struct Entry {
 
 // The packages are made once for the whole suite.
 struct Packages {
-    yxTestTempDir dir{"kelpkg"};
+    yxtest::TempDir dir{"kelpkg"};
     std::string main, debug, problem;
     std::map<std::string, Entry> entries, debugEntries; // "./usr/..." -> mode and owner
 };

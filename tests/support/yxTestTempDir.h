@@ -133,6 +133,3 @@ protected:
 };
 
 } // namespace yxtest
-
-// The name the tests used before the helpers moved into yxtest.
-using yxTestTempDir = yxtest::TempDir;

@@ -18,6 +18,3 @@ private:
 };
 
 } // namespace yxtest
-
-// The name the tests used before the helpers moved into yxtest.
-using UmaskGuard = yxtest::UmaskGuard;

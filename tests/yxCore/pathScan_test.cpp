@@ -151,7 +151,7 @@ TEST_F(PathScanTest, PathsAreResolvedWithoutTrailingSeparator)
 
 TEST_F(PathScanTest, LinksBackToAncestorsAndSharedTargetsAreSearchedOnce)
 {
-    yxTestTempDir outside("yxenum-out-");
+    yxtest::TempDir outside("yxenum-out-");
     ASSERT_TRUE(outside.Ok());
     ASSERT_EQ(::mkdir(outside.PathOf("o").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("../o", outside.PathOf("o/again").c_str()), 0);

@@ -90,6 +90,6 @@ protected:
     }
 
 private:
-    yxTestTempDir m_dir{"yxenum-"};
+    yxtest::TempDir m_dir{"yxenum-"};
     std::string m_root;
 };
