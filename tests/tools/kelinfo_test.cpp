@@ -73,7 +73,7 @@ protected:
     std::string P(const std::string& name) const { return m_product + "/" + name; }
     std::string Hash(const std::string& name) const { return Sha256Hex(m_files.at(name)); }
 
-    yxTestTempDir m_dir{"kelinfo_test_"};
+    yxtest::TempDir m_dir{"kelinfo_test_"};
     std::string m_module;
     std::string m_product;
     std::string m_info;
