@@ -20,8 +20,8 @@ enum class Step { ok, partial, illegal };
 struct Decoded {
     Step step;
     yxUTF32 codePoint;
-    uint32_t units;  // source units the character takes
-    bool replaced;   // replaced a value that must still be reported as ill-formed
+    uint32_t units; // source units the character takes
+    bool replaced;  // replaced a value that must still be reported as ill-formed
 };
 
 constexpr Decoded kPartial{Step::partial, 0, 0, false};
@@ -74,11 +74,20 @@ bool utf8TrailsOk(const yxUTF8* s, uint32_t count)
         yxUTF8 hi = 0xBF;
         if (i == 1) {
             switch (s[0]) {
-            case 0xE0: lo = 0xA0; break;
-            case 0xED: hi = 0x9F; break;
-            case 0xF0: lo = 0x90; break;
-            case 0xF4: hi = 0x8F; break;
-            default: break;
+            case 0xE0:
+                lo = 0xA0;
+                break;
+            case 0xED:
+                hi = 0x9F;
+                break;
+            case 0xF0:
+                lo = 0x90;
+                break;
+            case 0xF4:
+                hi = 0x8F;
+                break;
+            default:
+                break;
             }
         }
         if (s[i] < lo || s[i] > hi) {
@@ -104,9 +113,15 @@ Decoded decodeUtf8(const yxUTF8* s, const yxUTF8* end, yxeUniFlags)
     }
     yxUTF32 cp = 0;
     switch (need) {
-    case 1: cp = s[0]; break;
-    case 2: cp = (yxUTF32(s[0] & 0x1F) << 6) | (s[1] & 0x3F); break;
-    case 3: cp = (yxUTF32(s[0] & 0x0F) << 12) | (yxUTF32(s[1] & 0x3F) << 6) | (s[2] & 0x3F); break;
+    case 1:
+        cp = s[0];
+        break;
+    case 2:
+        cp = (yxUTF32(s[0] & 0x1F) << 6) | (s[1] & 0x3F);
+        break;
+    case 3:
+        cp = (yxUTF32(s[0] & 0x0F) << 12) | (yxUTF32(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+        break;
     default:
         cp = (yxUTF32(s[0] & 0x07) << 18) | (yxUTF32(s[1] & 0x3F) << 12) | (yxUTF32(s[2] & 0x3F) << 6) |
              (s[3] & 0x3F);
@@ -261,38 +276,38 @@ yxeUniResult convert(const S** sourceStart, const S* sourceEnd, T** targetStart,
 
 } // namespace
 
-yxeUniResult ConvertUTF8toUTF16(const yxUTF8** sourceStart, const yxUTF8* sourceEnd,
-                                yxUTF16** targetStart, yxUTF16* targetEnd, yxeUniFlags flags)
+yxeUniResult ConvertUTF8toUTF16(const yxUTF8** sourceStart, const yxUTF8* sourceEnd, yxUTF16** targetStart,
+                                yxUTF16* targetEnd, yxeUniFlags flags)
 {
     return convert(sourceStart, sourceEnd, targetStart, targetEnd, flags, decodeUtf8, encodeUtf16);
 }
 
-yxeUniResult ConvertUTF8toUTF32(const yxUTF8** sourceStart, const yxUTF8* sourceEnd,
-                                yxUTF32** targetStart, yxUTF32* targetEnd, yxeUniFlags flags)
+yxeUniResult ConvertUTF8toUTF32(const yxUTF8** sourceStart, const yxUTF8* sourceEnd, yxUTF32** targetStart,
+                                yxUTF32* targetEnd, yxeUniFlags flags)
 {
     return convert(sourceStart, sourceEnd, targetStart, targetEnd, flags, decodeUtf8, encodeUtf32);
 }
 
-yxeUniResult ConvertUTF16toUTF8(const yxUTF16** sourceStart, const yxUTF16* sourceEnd,
-                                yxUTF8** targetStart, yxUTF8* targetEnd, yxeUniFlags flags)
+yxeUniResult ConvertUTF16toUTF8(const yxUTF16** sourceStart, const yxUTF16* sourceEnd, yxUTF8** targetStart,
+                                yxUTF8* targetEnd, yxeUniFlags flags)
 {
     return convert(sourceStart, sourceEnd, targetStart, targetEnd, flags, decodeUtf16, encodeUtf8);
 }
 
-yxeUniResult ConvertUTF16toUTF32(const yxUTF16** sourceStart, const yxUTF16* sourceEnd,
-                                 yxUTF32** targetStart, yxUTF32* targetEnd, yxeUniFlags flags)
+yxeUniResult ConvertUTF16toUTF32(const yxUTF16** sourceStart, const yxUTF16* sourceEnd, yxUTF32** targetStart,
+                                 yxUTF32* targetEnd, yxeUniFlags flags)
 {
     return convert(sourceStart, sourceEnd, targetStart, targetEnd, flags, decodeUtf16, encodeUtf32);
 }
 
-yxeUniResult ConvertUTF32toUTF8(const yxUTF32** sourceStart, const yxUTF32* sourceEnd,
-                                yxUTF8** targetStart, yxUTF8* targetEnd, yxeUniFlags flags)
+yxeUniResult ConvertUTF32toUTF8(const yxUTF32** sourceStart, const yxUTF32* sourceEnd, yxUTF8** targetStart,
+                                yxUTF8* targetEnd, yxeUniFlags flags)
 {
     return convert(sourceStart, sourceEnd, targetStart, targetEnd, flags, decodeUtf32ForUtf8, encodeUtf8);
 }
 
-yxeUniResult ConvertUTF32toUTF16(const yxUTF32** sourceStart, const yxUTF32* sourceEnd,
-                                 yxUTF16** targetStart, yxUTF16* targetEnd, yxeUniFlags flags)
+yxeUniResult ConvertUTF32toUTF16(const yxUTF32** sourceStart, const yxUTF32* sourceEnd, yxUTF16** targetStart,
+                                 yxUTF16* targetEnd, yxeUniFlags flags)
 {
     return convert(sourceStart, sourceEnd, targetStart, targetEnd, flags, decodeUtf32, encodeUtf16);
 }
@@ -308,7 +323,8 @@ bool isLegalUTF8Sequence(const yxUTF8* source, const yxUTF8* sourceEnd)
 
 bool isLegalUTF8(const yxUTF8* source, uint32_t length)
 {
-    return source != nullptr && length != 0 && utf8Length(source[0]) == length && utf8TrailsOk(source, length);
+    return source != nullptr && length != 0 && utf8Length(source[0]) == length &&
+           utf8TrailsOk(source, length);
 }
 
 } // namespace cmn

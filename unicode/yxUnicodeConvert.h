@@ -35,18 +35,18 @@ enum yxeUniFlags {
     yxUNI_LENIENT = 1,
 };
 
-yxeUniResult ConvertUTF8toUTF16(const yxUTF8** sourceStart, const yxUTF8* sourceEnd,
-                                yxUTF16** targetStart, yxUTF16* targetEnd, yxeUniFlags flags);
-yxeUniResult ConvertUTF8toUTF32(const yxUTF8** sourceStart, const yxUTF8* sourceEnd,
-                                yxUTF32** targetStart, yxUTF32* targetEnd, yxeUniFlags flags);
-yxeUniResult ConvertUTF16toUTF8(const yxUTF16** sourceStart, const yxUTF16* sourceEnd,
-                                yxUTF8** targetStart, yxUTF8* targetEnd, yxeUniFlags flags);
-yxeUniResult ConvertUTF16toUTF32(const yxUTF16** sourceStart, const yxUTF16* sourceEnd,
-                                 yxUTF32** targetStart, yxUTF32* targetEnd, yxeUniFlags flags);
-yxeUniResult ConvertUTF32toUTF8(const yxUTF32** sourceStart, const yxUTF32* sourceEnd,
-                                yxUTF8** targetStart, yxUTF8* targetEnd, yxeUniFlags flags);
-yxeUniResult ConvertUTF32toUTF16(const yxUTF32** sourceStart, const yxUTF32* sourceEnd,
-                                 yxUTF16** targetStart, yxUTF16* targetEnd, yxeUniFlags flags);
+yxeUniResult ConvertUTF8toUTF16(const yxUTF8** sourceStart, const yxUTF8* sourceEnd, yxUTF16** targetStart,
+                                yxUTF16* targetEnd, yxeUniFlags flags);
+yxeUniResult ConvertUTF8toUTF32(const yxUTF8** sourceStart, const yxUTF8* sourceEnd, yxUTF32** targetStart,
+                                yxUTF32* targetEnd, yxeUniFlags flags);
+yxeUniResult ConvertUTF16toUTF8(const yxUTF16** sourceStart, const yxUTF16* sourceEnd, yxUTF8** targetStart,
+                                yxUTF8* targetEnd, yxeUniFlags flags);
+yxeUniResult ConvertUTF16toUTF32(const yxUTF16** sourceStart, const yxUTF16* sourceEnd, yxUTF32** targetStart,
+                                 yxUTF32* targetEnd, yxeUniFlags flags);
+yxeUniResult ConvertUTF32toUTF8(const yxUTF32** sourceStart, const yxUTF32* sourceEnd, yxUTF8** targetStart,
+                                yxUTF8* targetEnd, yxeUniFlags flags);
+yxeUniResult ConvertUTF32toUTF16(const yxUTF32** sourceStart, const yxUTF32* sourceEnd, yxUTF16** targetStart,
+                                 yxUTF16* targetEnd, yxeUniFlags flags);
 
 // Whether the sequence starting at source is complete before sourceEnd and well-formed.
 bool isLegalUTF8Sequence(const yxUTF8* source, const yxUTF8* sourceEnd);

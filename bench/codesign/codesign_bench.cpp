@@ -29,8 +29,9 @@ namespace {
 bool WriteFile(const std::string& path, size_t bytes)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    if (!f) {
         return false;
+    }
     std::vector<uint64_t> chunk(1 << 17);
     uint64_t x = 0x9e3779b97f4a7c15ULL;
     bool ok = true;
@@ -53,8 +54,9 @@ double CheckOnce(const std::string& path, const std::string& requirement)
     const auto start = Clock::now();
     std::unique_ptr<yxcStaticCode> code;
     yxeSignStatus status = yxcStaticCode::CreateWithPath(path, code);
-    if (status == yxeSignStatus::Ok)
+    if (status == yxeSignStatus::Ok) {
         status = code->CheckValidity(requirement);
+    }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (status != yxeSignStatus::Ok) {
         std::fprintf(stderr, "check failed: %s\n", yxfSignStatusName(status));
@@ -97,11 +99,13 @@ int main(int argc, char** argv)
 {
     const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
-    if (mib == 0 || rounds <= 0)
+    if (mib == 0 || rounds <= 0) {
         return 2;
+    }
     char dir[] = "/tmp/yx-codesign-bench-XXXXXX";
-    if (!mkdtemp(dir))
+    if (!mkdtemp(dir)) {
         return 1;
+    }
     const std::string path = std::string(dir) + "/signed.bin";
     yxsSignRequest request;
     request.file = path;
@@ -127,8 +131,10 @@ int main(int argc, char** argv)
 
     const double c = Median(check), o = Median(openssl);
     std::printf("file: %zu MiB signed, %d rounds, medians\n", mib, rounds);
-    std::printf("signature check (read, sealed copy, SHA-256, CMS, chain): %8.2f ms  %7.1f MiB/s\n", c, mib * 1000.0 / c);
-    std::printf("openssl dgst -sha256:                                      %8.2f ms  %7.1f MiB/s\n", o, mib * 1000.0 / o);
+    std::printf("signature check (read, sealed copy, SHA-256, CMS, chain): %8.2f ms  %7.1f MiB/s\n", c,
+                mib * 1000.0 / c);
+    std::printf("openssl dgst -sha256:                                      %8.2f ms  %7.1f MiB/s\n", o,
+                mib * 1000.0 / o);
     std::printf("ratio check / openssl: %.3f (target <= 1.2)\n", c / o);
     return 0;
 }

@@ -44,7 +44,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const std::string kRequirement =
-    "identifier \"" YX_BENCH_UNINST_ID "\" and anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] "
+    "identifier \"" YX_BENCH_UNINST_ID
+    "\" and anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] "
     "/* exists */ and certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and certificate "
     "leaf[subject.OU] = " YX_BENCH_TEAM_ID;
 
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
 
     std::ifstream in(YX_BENCH_CLIENT, std::ios::binary);
-    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
     if (file.size() < 32) {
         std::fprintf(stderr, "cannot read %s\n", YX_BENCH_CLIENT);
         return 1;
@@ -85,8 +87,9 @@ int main(int argc, char** argv)
     X509_STORE* store = X509_STORE_new();
     std::FILE* pem = std::fopen(YX_BENCH_ANCHOR, "r");
     X509* anchor = pem ? PEM_read_X509(pem, nullptr, nullptr, nullptr) : nullptr;
-    if (pem)
+    if (pem) {
         std::fclose(pem);
+    }
     // The leaf is for code signing, not e-mail: any purpose, as the check itself allows.
     if (!store || !anchor || X509_STORE_add_cert(store, anchor) != 1 ||
         X509_STORE_set_purpose(store, X509_PURPOSE_ANY) != 1) {
@@ -96,8 +99,9 @@ int main(int argc, char** argv)
 
     // A socket that accepts connections into its backlog and never answers.
     char dir[] = "/tmp/sendercheck-XXXXXX";
-    if (!mkdtemp(dir))
+    if (!mkdtemp(dir)) {
         return 1;
+    }
     const std::string socketPath = std::string(dir) + "/" YX_BENCH_HELPER_ID;
     const int listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
@@ -149,8 +153,9 @@ int main(int argc, char** argv)
 
     const auto check = [&] {
         const yxeSignStatus status = yxfCheckProcess(client, pidfd, kRequirement);
-        if (status != yxeSignStatus::Ok)
+        if (status != yxeSignStatus::Ok) {
             std::fprintf(stderr, "sender check: %s\n", yxfSignStatusName(status));
+        }
         return status == yxeSignStatus::Ok;
     };
     unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -180,8 +185,9 @@ int main(int argc, char** argv)
 
     const auto refuse = [&] {
         const yxeSignStatus status = yxfCheckProcess(bigClient, bigPidfd, kRequirement);
-        if (status != yxeSignStatus::HashMismatch)
+        if (status != yxeSignStatus::HashMismatch) {
             std::fprintf(stderr, "oversized sender: %s\n", yxfSignStatusName(status));
+        }
         return status == yxeSignStatus::HashMismatch;
     };
     std::vector<double> refusals, genuine;
@@ -203,13 +209,14 @@ int main(int argc, char** argv)
 
     const double checkMs = Median(checks);
     const double floorMs = Median(floors);
-    std::printf("genuine client: %zu signed bytes, block %zu bytes, %d rounds (medians)\n", original, blockLength,
-                rounds);
+    std::printf("genuine client: %zu signed bytes, block %zu bytes, %d rounds (medians)\n", original,
+                blockLength, rounds);
     std::printf("  sender check          %8.3f ms\n", checkMs);
     std::printf("  floor                 %8.3f ms  (SHA-256 %.3f ms + CMS verification %.3f ms)\n", floorMs,
                 Median(shas), Median(cmss));
     std::printf("  check / floor         %8.2f  (target <= 1.30)\n", checkMs / floorMs);
-    std::printf("oversized sender (1 GiB, the genuine block): refused in %.3f ms; the genuine check then %.3f ms\n",
-                Median(refusals), Median(genuine));
+    std::printf(
+        "oversized sender (1 GiB, the genuine block): refused in %.3f ms; the genuine check then %.3f ms\n",
+        Median(refusals), Median(genuine));
     return 0;
 }

@@ -213,7 +213,8 @@ void Register()
 
 int main(int argc, char** argv)
 {
-    if (OSSL_PROVIDER_load(nullptr, "legacy") == nullptr || OSSL_PROVIDER_load(nullptr, "default") == nullptr) {
+    if (OSSL_PROVIDER_load(nullptr, "legacy") == nullptr ||
+        OSSL_PROVIDER_load(nullptr, "default") == nullptr) {
         std::fprintf(stderr, "crypto_bench: OpenSSL legacy provider missing (SEED, RC4)\n");
         return 1;
     }

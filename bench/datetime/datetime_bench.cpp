@@ -53,8 +53,8 @@ void Compare(const Pair& pair, size_t count, int rounds, Ours ours, Theirs their
     }
     const double oursRate = static_cast<double>(count) / Median(oursTimes);
     const double theirsRate = static_cast<double>(count) / Median(theirsTimes);
-    std::printf("| %-34s | %-24s | %12.2f | %-22s | %12.2f | %6.2f |\n", pair.name, pair.oursName, oursRate / 1e6,
-                pair.theirsName, theirsRate / 1e6, oursRate / theirsRate);
+    std::printf("| %-34s | %-24s | %12.2f | %-22s | %12.2f | %6.2f |\n", pair.name, pair.oursName,
+                oursRate / 1e6, pair.theirsName, theirsRate / 1e6, oursRate / theirsRate);
 }
 
 } // namespace
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     std::mt19937_64 random(14);
     std::uniform_int_distribution<int64_t> pick(86400, 32535215999LL - 86400); // 1970-01-02 .. 3000-12-30
     std::vector<time_t> seconds(count);
-    std::vector<struct tm> utcFields(count);  // standard form, for timegm
+    std::vector<struct tm> utcFields(count);     // standard form, for timegm
     std::vector<struct tm> currentFields(count); // current form, for DateFromCurTime
     std::vector<double> dates(count);
     for (size_t i = 0; i < count; ++i) {
@@ -78,76 +78,79 @@ int main(int argc, char** argv)
         gmtime_r(&seconds[i], &utcFields[i]);
         currentFields[i] = utcFields[i];
         yxcDateTimeUtil::ConvertToCurrentTM(currentFields[i]);
-        yxcDateTimeUtil::DateFromCurTime(currentFields[i].tm_year, currentFields[i].tm_mon, currentFields[i].tm_mday,
-                                         currentFields[i].tm_hour, currentFields[i].tm_min, currentFields[i].tm_sec,
-                                         dates[i]);
+        yxcDateTimeUtil::DateFromCurTime(currentFields[i].tm_year, currentFields[i].tm_mon,
+                                         currentFields[i].tm_mday, currentFields[i].tm_hour,
+                                         currentFields[i].tm_min, currentFields[i].tm_sec, dates[i]);
     }
 
-    std::printf("%zu moments over 1970-3000, %d rounds, TZ=EST5EDT,M3.2.0,M11.1.0, median thread CPU time\n", count,
-                rounds);
+    std::printf("%zu moments over 1970-3000, %d rounds, TZ=EST5EDT,M3.2.0,M11.1.0, median thread CPU time\n",
+                count, rounds);
     std::printf("| %-34s | %-24s | %12s | %-22s | %12s | %6s |\n", "operation", "ours", "M/s", "glibc", "M/s",
                 "ratio");
     std::printf("|%s|%s|%s|%s|%s|%s|\n", "------------------------------------", "--------------------------",
                 "--------------", "------------------------", "--------------", "--------");
 
-    Compare({"fields -> day number / seconds", "DateFromCurTime", "timegm"}, count, rounds,
-            [&] {
-                double sum = 0.0;
-                for (const struct tm& f : currentFields) {
-                    double date = 0.0;
-                    yxcDateTimeUtil::DateFromCurTime(f.tm_year, f.tm_mon, f.tm_mday, f.tm_hour, f.tm_min, f.tm_sec,
-                                                     date);
-                    sum += date;
-                }
-                return static_cast<int64_t>(sum);
-            },
-            [&] {
-                int64_t sum = 0;
-                for (const struct tm& f : utcFields) {
-                    struct tm copy = f;
-                    sum += timegm(&copy);
-                }
-                return sum;
-            });
+    Compare(
+        {"fields -> day number / seconds", "DateFromCurTime", "timegm"}, count, rounds,
+        [&] {
+            double sum = 0.0;
+            for (const struct tm& f : currentFields) {
+                double date = 0.0;
+                yxcDateTimeUtil::DateFromCurTime(f.tm_year, f.tm_mon, f.tm_mday, f.tm_hour, f.tm_min,
+                                                 f.tm_sec, date);
+                sum += date;
+            }
+            return static_cast<int64_t>(sum);
+        },
+        [&] {
+            int64_t sum = 0;
+            for (const struct tm& f : utcFields) {
+                struct tm copy = f;
+                sum += timegm(&copy);
+            }
+            return sum;
+        });
 
-    Compare({"day number / seconds -> fields", "CurTimeFromDate", "gmtime_r"}, count, rounds,
-            [&] {
-                int64_t sum = 0;
-                struct tm record {};
-                for (double date : dates) {
-                    yxcDateTimeUtil::CurTimeFromDate(date, record);
-                    sum += record.tm_mday + record.tm_sec;
-                }
-                return sum;
-            },
-            [&] {
-                int64_t sum = 0;
-                struct tm record {};
-                for (time_t s : seconds) {
-                    gmtime_r(&s, &record);
-                    sum += record.tm_mday + record.tm_sec;
-                }
-                return sum;
-            });
+    Compare(
+        {"day number / seconds -> fields", "CurTimeFromDate", "gmtime_r"}, count, rounds,
+        [&] {
+            int64_t sum = 0;
+            struct tm record {};
+            for (double date : dates) {
+                yxcDateTimeUtil::CurTimeFromDate(date, record);
+                sum += record.tm_mday + record.tm_sec;
+            }
+            return sum;
+        },
+        [&] {
+            int64_t sum = 0;
+            struct tm record {};
+            for (time_t s : seconds) {
+                gmtime_r(&s, &record);
+                sum += record.tm_mday + record.tm_sec;
+            }
+            return sum;
+        });
 
-    Compare({"seconds -> local value / fields", "yxcDateTime(t, LOCAL)", "localtime_r"}, count, rounds,
-            [&] {
-                double sum = 0.0;
-                for (time_t s : seconds) {
-                    const yxcDateTime value(s, yxDATETIME_LOCAL);
-                    sum += value.GetDate();
-                }
-                return static_cast<int64_t>(sum);
-            },
-            [&] {
-                int64_t sum = 0;
-                struct tm record {};
-                for (time_t s : seconds) {
-                    localtime_r(&s, &record);
-                    sum += record.tm_mday + record.tm_sec;
-                }
-                return sum;
-            });
+    Compare(
+        {"seconds -> local value / fields", "yxcDateTime(t, LOCAL)", "localtime_r"}, count, rounds,
+        [&] {
+            double sum = 0.0;
+            for (time_t s : seconds) {
+                const yxcDateTime value(s, yxDATETIME_LOCAL);
+                sum += value.GetDate();
+            }
+            return static_cast<int64_t>(sum);
+        },
+        [&] {
+            int64_t sum = 0;
+            struct tm record {};
+            for (time_t s : seconds) {
+                localtime_r(&s, &record);
+                sum += record.tm_mday + record.tm_sec;
+            }
+            return sum;
+        });
 
     std::vector<yxcDateTime> locals;
     locals.reserve(count);
@@ -160,22 +163,23 @@ int main(int argc, char** argv)
         localFields[i].tm_isdst = -1;
     }
     // One comparison of two local values converts both; glibc's side is the two mktime calls.
-    Compare({"compare two local values", "a < b", "2 x mktime"}, count - 1, rounds,
-            [&] {
-                int64_t less = 0;
-                for (size_t i = 0; i + 1 < count; ++i) {
-                    less += locals[i] < locals[i + 1] ? 1 : 0;
-                }
-                return less;
-            },
-            [&] {
-                int64_t less = 0;
-                for (size_t i = 0; i + 1 < count; ++i) {
-                    struct tm a = localFields[i];
-                    struct tm b = localFields[i + 1];
-                    less += mktime(&a) < mktime(&b) ? 1 : 0;
-                }
-                return less;
-            });
+    Compare(
+        {"compare two local values", "a < b", "2 x mktime"}, count - 1, rounds,
+        [&] {
+            int64_t less = 0;
+            for (size_t i = 0; i + 1 < count; ++i) {
+                less += locals[i] < locals[i + 1] ? 1 : 0;
+            }
+            return less;
+        },
+        [&] {
+            int64_t less = 0;
+            for (size_t i = 0; i + 1 < count; ++i) {
+                struct tm a = localFields[i];
+                struct tm b = localFields[i + 1];
+                less += mktime(&a) < mktime(&b) ? 1 : 0;
+            }
+            return less;
+        });
     return 0;
 }

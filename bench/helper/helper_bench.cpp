@@ -161,7 +161,8 @@ int main(int argc, char** argv)
         return Fail("a request or one of its parts failed");
     }
 
-    const double req = Median(tRequest), snd = Median(tSender), integ = Median(tIntegrity), sh = Median(tShell);
+    const double req = Median(tRequest), snd = Median(tSender), integ = Median(tIntegrity),
+                 sh = Median(tShell);
     const double sum = snd + integ + sh;
     std::printf("requests per second          %10.0f\n", 1e6 / req);
     std::printf("one request                  %10.1f us\n", req);

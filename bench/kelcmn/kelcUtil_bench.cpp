@@ -127,8 +127,8 @@ int main(int argc, char** argv)
             std::printf("  TinyXML parse of plaintext %8.2f ms\n", Median(parse));
             std::printf("  GetSHA2FromFile            %8.2f ms\n", Median(hash));
             std::printf("  sum of parts               %8.2f ms\n", parts);
-            std::printf("  CheckIntegrity             %8.2f ms   ratio %.3f (target <= 1.2)\n",
-                        Median(check), Median(check) / parts);
+            std::printf("  CheckIntegrity             %8.2f ms   ratio %.3f (target <= 1.2)\n", Median(check),
+                        Median(check) / parts);
             std::printf("  (yxcMarkup XmlLoadMemory   %8.2f ms, for comparison)\n", Median(load));
         }
 

@@ -56,11 +56,10 @@ bool Compare(const char* label, const std::string& doc, const std::string& targe
     const double m = Median(markup);
     const double tMin = *std::min_element(tiny.begin(), tiny.end());
     const double mMin = *std::min_element(markup.begin(), markup.end());
-    std::printf("%s, %.2f MB, %d rounds%s\n", label, static_cast<double>(doc.size()) / 1e6,
-                rounds, found ? "" : "  (entry NOT found)");
+    std::printf("%s, %.2f MB, %d rounds%s\n", label, static_cast<double>(doc.size()) / 1e6, rounds,
+                found ? "" : "  (entry NOT found)");
     std::printf("  median  TinyXML %8.2f ms  yxcMarkup %8.2f ms  ratio %.3f\n", t, m, m / t);
-    std::printf("  fastest TinyXML %8.2f ms  yxcMarkup %8.2f ms  ratio %.3f\n", tMin, mMin,
-                mMin / tMin);
+    std::printf("  fastest TinyXML %8.2f ms  yxcMarkup %8.2f ms  ratio %.3f\n", tMin, mMin, mMin / tMin);
     return found;
 }
 
@@ -74,7 +73,6 @@ int main(int argc, char** argv)
     const std::string target = infodoc::LastEntry(dirs, files);
     bool ok = Compare("20000 entries, 200 dirs", infodoc::Make(dirs, files), target, rounds);
     // A document that needs the extra-reference step pays for a second parse.
-    ok = Compare("same, with &copy; in each", infodoc::Make(dirs, files, "&copy;"), target,
-                 rounds) && ok;
+    ok = Compare("same, with &copy; in each", infodoc::Make(dirs, files, "&copy;"), target, rounds) && ok;
     return ok ? 0 : 1;
 }

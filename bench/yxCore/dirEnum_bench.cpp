@@ -130,8 +130,9 @@ void Report(const char* ours, const std::vector<Cost>& oursCost, const char* ref
     const double c1 = Median(cpu[1]);
     std::printf("%-44s wall %9.1f ms   cpu %9.1f ms\n", ours, w0, c0);
     std::printf("%-44s wall %9.1f ms   cpu %9.1f ms\n", reference, w1, c1);
-    std::printf("ratio (medians)                              wall %9.2f      cpu %9.2f   target <= %.2f: %s\n\n",
-                w0 / w1, c0 / c1, target, w0 / w1 <= target ? "met" : "MISSED");
+    std::printf(
+        "ratio (medians)                              wall %9.2f      cpu %9.2f   target <= %.2f: %s\n\n",
+        w0 / w1, c0 / c1, target, w0 / w1 <= target ? "met" : "MISSED");
 }
 
 } // namespace
@@ -151,7 +152,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot build the tree under %s\n", base.c_str());
         return 1;
     }
-    std::printf("tree: %d folders x %d files under %s, %d rounds\n\n", kFolders, kFiles, tree.c_str(), rounds);
+    std::printf("tree: %d folders x %d files under %s, %d rounds\n\n", kFolders, kFiles, tree.c_str(),
+                rounds);
 
     // Listing: one warm-up of each brings the tree into the page cache.
     std::vector<Cost> find;
@@ -161,7 +163,8 @@ int main(int argc, char** argv)
         bool ok = true;
         const Cost findCost = Measure([&] { ok = Run({"find", "-L", tree}); });
         yx::cmn::yxcStringList paths;
-        const Cost listCost = Measure([&] { yx::cmn::yxcDirUtil::GetFileList(paths, tree, "*", true, true); });
+        const Cost listCost =
+            Measure([&] { yx::cmn::yxcDirUtil::GetFileList(paths, tree, "*", true, true); });
         listed = static_cast<size_t>(paths.GetCount());
         if (!ok) {
             std::fprintf(stderr, "find failed\n");
@@ -200,7 +203,8 @@ int main(int argc, char** argv)
             runRm();
         }
         struct stat st {};
-        allGone = allGone && deleted && removed && ::lstat(a.c_str(), &st) != 0 && ::lstat(b.c_str(), &st) != 0;
+        allGone =
+            allGone && deleted && removed && ::lstat(a.c_str(), &st) != 0 && ::lstat(b.c_str(), &st) != 0;
     }
     std::printf("Delete removed every tree: %s\n", allGone ? "yes" : "NO");
     Report("yxcDirUtil::Delete(tree)", del, "rm -rf tree", rm, 1.3);

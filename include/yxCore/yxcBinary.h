@@ -15,8 +15,7 @@ enum yxeBinOwner : uint32_t {
 
 class yxcBinaryImpl;
 
-class yxcBinary
-{
+class yxcBinary {
 public:
     yxcBinary();
     yxcBinary(yxeBinOwner mode, const uint8_t* bytes, uint32_t size);

@@ -98,7 +98,8 @@ public:
     yxcDateTimeSpan operator-(const yxcDateTime& other) const;
 
     // Status valid when the fields make a date, else invalid with the date kept; kind kept.
-    void SetDateTime(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, uint32_t second);
+    void SetDateTime(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
+                     uint32_t second);
     void SetStatus(yxeDateTimeStatus status);
     yxeDateTimeStatus GetStatus() const;
     void SetKind(yxeDateTimeKind kind);

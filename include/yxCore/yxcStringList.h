@@ -10,8 +10,7 @@ namespace cmn {
 
 class yxcStringListImpl;
 
-class yxcStringList
-{
+class yxcStringList {
 public:
     yxcStringList();
     virtual ~yxcStringList();

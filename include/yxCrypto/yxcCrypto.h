@@ -30,21 +30,17 @@ public:
     bool AriaSetupKey(const unsigned char* key, uint32_t bits);
     // Source and destination must not overlap. Capacity beyond the ciphertext is filled with
     // the padding value.
-    bool AriaEncryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst,
-                         uint32_t dstCap);
+    bool AriaEncryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst, uint32_t dstCap);
     // length: in, must equal srcLen; out, the plaintext length.
-    bool AriaDecryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst,
-                         uint32_t& length);
+    bool AriaDecryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst, uint32_t& length);
 
     uint32_t AesCalcDataLength(uint32_t length) const;
     // 128, 192 or 256 bits; other lengths fail and keep the previous key.
     bool AesSetupKey(const unsigned char* key, uint32_t bits);
     // dstCap must be a multiple of 16 and hold AesCalcDataLength(srcLen) bytes.
-    bool AesEncryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst,
-                        uint32_t dstCap);
+    bool AesEncryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst, uint32_t dstCap);
     // length must equal srcLen; it is not changed. The zero fill stays in the plaintext.
-    bool AesDecryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst,
-                        uint32_t& length);
+    bool AesDecryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst, uint32_t& length);
 
     bool SeedSetupKey(const unsigned char* key); // 16 bytes
     // ECB over whole blocks: a length that is not a multiple of 16 fails.
@@ -61,8 +57,7 @@ public:
     // Writes the text and a NUL; returns Base64CalcDataLength(length), 0 on failure.
     uint32_t Base64EncryptData(const unsigned char* src, uint32_t length, unsigned char* dst);
     // Skips every byte outside the alphabet; stores at most bound bytes.
-    bool Base64DecryptData(const char* text, uint32_t bound, unsigned char* dst,
-                           uint32_t& outLen);
+    bool Base64DecryptData(const char* text, uint32_t bound, unsigned char* dst, uint32_t& outLen);
 
 private:
     yxcCryptoImpl* m_pImpl;

@@ -91,10 +91,7 @@ bool WriteWholeFile(const yxString& path, uint32_t options, const uint8_t* data,
 
 } // namespace
 
-kelcCrypto::kelcCrypto()
-    : kelcCrypto(yxcZqCryptoManager::GetInstance(""))
-{
-}
+kelcCrypto::kelcCrypto() : kelcCrypto(yxcZqCryptoManager::GetInstance("")) {}
 
 kelcCrypto::kelcCrypto(yxcZqCryptoManager* manager)
     : m_KeyBuffer(), m_Mode(ARIA_OP_MODE_CBC), m_pManager(manager)
@@ -219,8 +216,8 @@ bool kelcCrypto::EncryptString(const yxString& text, uint8_t* out, uint32_t& out
         return false;
     }
     std::vector<uint8_t> input(text.begin(), text.end());
-    return m_pManager->ZqEncSymk(&m_KeyBuffer, m_Mode, input.data(), static_cast<uint32_t>(input.size()),
-                                 out, &outLen) == 0;
+    return m_pManager->ZqEncSymk(&m_KeyBuffer, m_Mode, input.data(), static_cast<uint32_t>(input.size()), out,
+                                 &outLen) == 0;
 }
 
 uint32_t kelcCrypto::AesDecryptString(const yxString& hexKey, const yxString& hexData, yxString& out)

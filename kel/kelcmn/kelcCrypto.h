@@ -44,8 +44,8 @@ public:
     uint32_t GetEncryptCalcDataLen(uint32_t n) const;
 
     // 0 success, 12 key not accepted (128, 192 or 256 bits), 13 decryption failed.
-    static uint32_t AesDecryptString(const yx::cmn::yxString& hexKey,
-                                     const yx::cmn::yxString& hexData, yx::cmn::yxString& out);
+    static uint32_t AesDecryptString(const yx::cmn::yxString& hexKey, const yx::cmn::yxString& hexData,
+                                     yx::cmn::yxString& out);
     // Lower-case hex text of the ciphertext under the second key, or "" on any failure.
     static yx::cmn::yxString AriaEncryptWBLT(const char* hexIv, uint8_t* data, uint32_t len);
 

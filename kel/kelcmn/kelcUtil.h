@@ -71,8 +71,7 @@ public:
     static yx::cmn::yxString GetFileHash(const yx::cmn::yxString& path);
 
     // The recorded version of the file, provided the file still matches its recorded hash.
-    bool GetVersion(const yx::cmn::yxString& path, const yx::cmn::yxString& program,
-                    yx::cmn::yxString& out);
+    bool GetVersion(const yx::cmn::yxString& path, const yx::cmn::yxString& program, yx::cmn::yxString& out);
     // Records version ("a.b.c.d", normalised to four-digit fields) and the file's current hash,
     // creating the entry when there is none.
     bool SetVersion(const yx::cmn::yxString& path, const yx::cmn::yxString& program,

@@ -28,8 +28,7 @@ bool EqualNoCase(const yxString& a, const yxString& b)
 class kelcEntryMatcher {
 public:
     kelcEntryMatcher(const yxString& filePath, keleEntryMatch match)
-        : m_FilePath(filePath),
-          m_LowerFilePath(yxcStringUtil::ToLower(filePath, std::locale::classic())),
+        : m_FilePath(filePath), m_LowerFilePath(yxcStringUtil::ToLower(filePath, std::locale::classic())),
           m_Match(match)
     {
     }
@@ -38,13 +37,11 @@ public:
     {
         if (m_Match == kelENTRY_MATCH_EXACT) {
             yxString resolved;
-            return yxcPathUtil::GetAbsolutePathName(entryPath, resolved) &&
-                   EqualNoCase(resolved, m_FilePath);
+            return yxcPathUtil::GetAbsolutePathName(entryPath, resolved) && EqualNoCase(resolved, m_FilePath);
         }
         // An empty text is contained in any text; find("") answers 0, so that holds here.
         const yxString lower = yxcStringUtil::ToLower(entryPath, std::locale::classic());
-        return m_LowerFilePath.find(lower) != yxString::npos ||
-               lower.find(m_LowerFilePath) != yxString::npos;
+        return m_LowerFilePath.find(lower) != yxString::npos || lower.find(m_LowerFilePath) != yxString::npos;
     }
 
 private:
@@ -75,8 +72,8 @@ bool SkipToProgram(yxcMarkup& markup, const yxString& program)
 
 } // namespace
 
-bool _kelfOpenInfoDocument(kelcCrypto* crypto, const yx::plat::yxcTrustedOwners* trust,
-                           const yxString& path, kelsINFO_DOCUMENT& doc)
+bool _kelfOpenInfoDocument(kelcCrypto* crypto, const yx::plat::yxcTrustedOwners* trust, const yxString& path,
+                           kelsINFO_DOCUMENT& doc)
 {
     if (!yxcPathUtil::GetAbsolutePathName(path, doc.filePath)) {
         return false;
@@ -108,13 +105,11 @@ bool _kelfMoveToFirstDirectory(yxcMarkup& markup)
 
 yxString _kelfComposeEntryPath(const yxString& base, const yxString& dirPath, const yxString& name)
 {
-    const yxString relative =
-        yxcPathUtil::AppendPath(dirPath, yxcStringUtil::TrimLeft(name, "/"));
+    const yxString relative = yxcPathUtil::AppendPath(dirPath, yxcStringUtil::TrimLeft(name, "/"));
     return yxcPathUtil::AppendPath(base, yxcStringUtil::TrimLeft(relative, "/"));
 }
 
-keleEntrySearch _kelfFindFileEntry(kelsINFO_DOCUMENT& doc, const yxString& program,
-                                   keleEntryMatch match)
+keleEntrySearch _kelfFindFileEntry(kelsINFO_DOCUMENT& doc, const yxString& program, keleEntryMatch match)
 {
     yxcMarkup& markup = doc.markup;
     const yxString base = yxcPathUtil::GetDirectoryName(doc.infoPath);
@@ -161,7 +156,8 @@ bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc)
     if (!doc.markup.GetAttribText(kelATTR_NAME_SUB_HASH, subHash)) {
         subHash.clear();
     }
-    return _kelfHashAccepted(hash, subHash, kelcUtil::GetFileHash(doc.hashPath.empty() ? doc.filePath : doc.hashPath));
+    return _kelfHashAccepted(hash, subHash,
+                             kelcUtil::GetFileHash(doc.hashPath.empty() ? doc.filePath : doc.hashPath));
 }
 
 bool _kelfHashAccepted(const yxString& hash, const yxString& subHash, const yxString& actual)

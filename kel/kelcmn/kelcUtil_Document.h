@@ -18,10 +18,10 @@ namespace cmn {
 
 // The document of one information file, opened for one installed file.
 struct kelsINFO_DOCUMENT {
-    yx::cmn::yxcMarkup markup;   // cursor on "policy" once opened
-    yx::cmn::yxString filePath;  // the installed file, resolved
-    yx::cmn::yxString infoPath;  // the information file that was read
-    yx::cmn::yxString hashPath;  // where the file's bytes are read for its hash; "" = filePath
+    yx::cmn::yxcMarkup markup;  // cursor on "policy" once opened
+    yx::cmn::yxString filePath; // the installed file, resolved
+    yx::cmn::yxString infoPath; // the information file that was read
+    yx::cmn::yxString hashPath; // where the file's bytes are read for its hash; "" = filePath
 };
 
 // How a file entry's full path is matched against the installed file.
@@ -61,8 +61,7 @@ bool _kelfIsInfoFile(const kelsINFO_DOCUMENT& doc);
 bool _kelfMoveToFirstDirectory(yx::cmn::yxcMarkup& markup);
 
 // The path a file entry names: base folder, the folder entry's path, the file entry's name.
-yx::cmn::yxString _kelfComposeEntryPath(const yx::cmn::yxString& base,
-                                        const yx::cmn::yxString& dirPath,
+yx::cmn::yxString _kelfComposeEntryPath(const yx::cmn::yxString& base, const yx::cmn::yxString& dirPath,
                                         const yx::cmn::yxString& name);
 
 // Walks the folder entries from the cursor to the entry of doc.filePath. An empty program
@@ -82,7 +81,8 @@ bool _kelfHashAccepted(const yx::cmn::yxString& hash, const yx::cmn::yxString& s
 bool _kelfStoreInfoDocument(kelcCrypto* crypto, kelsINFO_DOCUMENT& doc);
 
 // The same for a new document: infoPath need not exist yet (its folder must).
-bool _kelfCreateInfoDocument(kelcCrypto* crypto, yx::cmn::yxcMarkup& markup, const yx::cmn::yxString& infoPath);
+bool _kelfCreateInfoDocument(kelcCrypto* crypto, yx::cmn::yxcMarkup& markup,
+                             const yx::cmn::yxString& infoPath);
 
 } // namespace cmn
 } // namespace kel

@@ -46,8 +46,7 @@ yxString kelcUtil::GetFileHashWithOutSign(const yxString& path)
     }
     std::vector<unsigned char> chunk(kelHASH_CHUNK_SIZE);
     for (uint64_t remaining = size - kelSIGN_BLOCK_SIZE; remaining > 0;) {
-        const uint32_t wanted =
-            static_cast<uint32_t>(std::min<uint64_t>(remaining, kelHASH_CHUNK_SIZE));
+        const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(remaining, kelHASH_CHUNK_SIZE));
         const uint32_t got = file.Read(chunk.data(), wanted);
         // A file that shrank under us is not the file whose size was taken.
         if (got == 0 || !hash.SHA2Update(chunk.data(), got)) {

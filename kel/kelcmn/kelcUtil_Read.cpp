@@ -66,7 +66,8 @@ bool ReadBoundedFile(const yxString& path, std::vector<uint8_t>& data)
     }
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == before.st_dev &&
-              st.st_ino == before.st_ino && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= kelINFO_FILE_MAX;
+              st.st_ino == before.st_ino && st.st_size > 0 &&
+              static_cast<uint64_t>(st.st_size) <= kelINFO_FILE_MAX;
     if (ok) {
         data.assign(static_cast<size_t>(st.st_size), 0);
         ok = ReadFull(fd, data.data(), data.size());
@@ -114,8 +115,8 @@ bool _kelfReadInfoText(kelcCrypto* crypto, const yxString& path, yxString& text)
     // Text ends at its first zero byte, and never beyond what the module produced.
     const size_t produced = std::min<size_t>(length, plain.size());
     const void* zero = std::memchr(plain.data(), 0, produced);
-    const size_t textLength = zero != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - plain.data())
-                                              : produced;
+    const size_t textLength =
+        zero != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - plain.data()) : produced;
     yxString decrypted(reinterpret_cast<const char*>(plain.data()), textLength);
     if (!yx::cmn::yxfXmlNestingWithin(decrypted, kelINFO_NESTING_MAX)) {
         return false;

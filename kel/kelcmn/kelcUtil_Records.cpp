@@ -76,7 +76,8 @@ bool kelcUtil::CreateKelInfo(const yxString& infoPath, const yxString& version,
     const kelsFILE_RECORD* folder = nullptr;
     for (const kelsFILE_RECORD& record : records) {
         if (folder == nullptr || record.program != folder->program || record.dirPath != folder->dirPath) {
-            if ((folder != nullptr && !markup.FindParentNode()) || !markup.InsertChildEnd(kelNODE_NAME_DIR_INFO) ||
+            if ((folder != nullptr && !markup.FindParentNode()) ||
+                !markup.InsertChildEnd(kelNODE_NAME_DIR_INFO) ||
                 !markup.SetAttribText(kelATTR_NAME_NAME, record.program) ||
                 !markup.SetAttribText(kelATTR_NAME_PATH, record.dirPath)) {
                 return false;
@@ -87,7 +88,8 @@ bool kelcUtil::CreateKelInfo(const yxString& infoPath, const yxString& version,
         if (!record.version.empty() && !NormalizeVersion(record.version, fileVersion)) {
             return false;
         }
-        if (!markup.InsertChildEnd(kelNODE_NAME_FILE_INFO) || !markup.SetAttribText(kelATTR_NAME_NAME, record.name) ||
+        if (!markup.InsertChildEnd(kelNODE_NAME_FILE_INFO) ||
+            !markup.SetAttribText(kelATTR_NAME_NAME, record.name) ||
             !markup.SetAttribText(kelATTR_NAME_HASH, record.hash) ||
             (!record.subHash.empty() && !markup.SetAttribText(kelATTR_NAME_SUB_HASH, record.subHash)) ||
             !markup.SetAttribText(kelATTR_NAME_VERSION, fileVersion) || !markup.FindParentNode()) {

@@ -58,8 +58,8 @@ bool NameBelowDirectory(const yxString& filePath, const yxString& dirPath, yxStr
 }
 
 // Opens the document and walks it to the file's entry by its resolved path.
-keleEntrySearch FindExactEntry(kelcCrypto* crypto, const yx::plat::yxcTrustedOwners* trust, const yxString& path,
-                               const yxString& program, kelsINFO_DOCUMENT& doc)
+keleEntrySearch FindExactEntry(kelcCrypto* crypto, const yx::plat::yxcTrustedOwners* trust,
+                               const yxString& path, const yxString& program, kelsINFO_DOCUMENT& doc)
 {
     if (!_kelfOpenInfoDocument(crypto, trust, path, doc) || !_kelfMoveToFirstDirectory(doc.markup)) {
         return kelENTRY_FAILED;

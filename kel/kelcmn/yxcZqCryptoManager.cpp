@@ -126,10 +126,7 @@ bool yxcZqCryptoManager::FreeInstance()
     return yx::cmn::yxfSafeDelete(m_pInstance);
 }
 
-yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path)
-    : yxcZqCryptoManager(path, -1)
-{
-}
+yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path) : yxcZqCryptoManager(path, -1) {}
 
 yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path, int verifiedFd)
     : m_hModule(nullptr), m_pModule(nullptr), m_hContext(0), m_Mutex()
@@ -152,8 +149,8 @@ bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, int verifiedFd
     // A second load would otherwise leak the open context and the loader's handle.
     UnLoadZqCryptoModule();
 
-    m_hModule = verifiedFd >= 0 ? OpenVerifiedImage(verifiedFd)
-                                : dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    m_hModule =
+        verifiedFd >= 0 ? OpenVerifiedImage(verifiedFd) : dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (m_hModule == nullptr) {
         yx::cmn::yxcFileUtil::Delete(path);
         return false;

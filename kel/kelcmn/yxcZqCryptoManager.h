@@ -36,9 +36,9 @@ using yxfZqRelease = int32_t (*)(yxsZqModule* self, uint64_t context);
 using yxfZqSymmetric = uint32_t (*)(yxsZqModule* self, uint64_t context, _tag_sk_key_buffer* key,
                                     ARIA_OP_MODE mode, uint8_t* in, uint32_t inLen, uint8_t* out,
                                     uint32_t* outLen);
-using yxfZqPublicKey = uint32_t (*)(yxsZqModule* self, uint64_t context, _RSA_PUBLIC_KEY* key,
-                                    uint8_t* in1, uint32_t len1, uint8_t* in2, uint32_t len2,
-                                    uint8_t* out, uint32_t* outLen);
+using yxfZqPublicKey = uint32_t (*)(yxsZqModule* self, uint64_t context, _RSA_PUBLIC_KEY* key, uint8_t* in1,
+                                    uint32_t len1, uint8_t* in2, uint32_t len2, uint8_t* out,
+                                    uint32_t* outLen);
 // Positions the product never calls; their signatures are the module's business.
 using yxfZqUnused = void (*)();
 
@@ -101,10 +101,10 @@ public:
 
     // 4 when no module object or no context is open (the module is not called); otherwise
     // what the module returned, 0 meaning success.
-    uint32_t ZqEncSymk(_tag_sk_key_buffer* key, ARIA_OP_MODE mode, uint8_t* in, uint32_t inLen,
-                       uint8_t* out, uint32_t* outLen);
-    uint32_t ZqDecSymk(_tag_sk_key_buffer* key, ARIA_OP_MODE mode, uint8_t* in, uint32_t inLen,
-                       uint8_t* out, uint32_t* outLen);
+    uint32_t ZqEncSymk(_tag_sk_key_buffer* key, ARIA_OP_MODE mode, uint8_t* in, uint32_t inLen, uint8_t* out,
+                       uint32_t* outLen);
+    uint32_t ZqDecSymk(_tag_sk_key_buffer* key, ARIA_OP_MODE mode, uint8_t* in, uint32_t inLen, uint8_t* out,
+                       uint32_t* outLen);
     uint32_t ZqEncPK(_RSA_PUBLIC_KEY* key, uint8_t* in1, uint32_t len1, uint8_t* in2, uint32_t len2,
                      uint8_t* out, uint32_t* outLen);
 

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::vector<unsigned char> again(outLen);
     uint32_t againLen = 0;
-    if (!crypto.Base64DecryptData(reinterpret_cast<const char*>(encoded.data()), outLen, again.data(), againLen) ||
+    if (!crypto.Base64DecryptData(reinterpret_cast<const char*>(encoded.data()), outLen, again.data(),
+                                  againLen) ||
         againLen != outLen || std::memcmp(again.data(), out.data(), outLen) != 0) {
         __builtin_trap();
     }

@@ -67,7 +67,8 @@ void FuzzAes(const uint8_t* key, uint32_t bits, const uint8_t* data, uint32_t si
         return;
     }
     std::vector<unsigned char> back(size);
-    if (!crypto.AesEncryptData(fast.data(), size, back.data(), size) || std::memcmp(back.data(), data, size) != 0) {
+    if (!crypto.AesEncryptData(fast.data(), size, back.data(), size) ||
+        std::memcmp(back.data(), data, size) != 0) {
         __builtin_trap();
     }
 }

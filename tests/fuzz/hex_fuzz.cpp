@@ -1,7 +1,7 @@
 // Hexadecimal text to bytes: refuses exactly odd lengths and small buffers, writes nothing past
 // the capacity, and text of hex digits comes back as the same digits in upper case.
-#include "yxFuzzCheck.h"
 #include "yxCore/yxcStringUtil.h"
+#include "yxFuzzCheck.h"
 
 #include <cctype>
 #include <cstddef>

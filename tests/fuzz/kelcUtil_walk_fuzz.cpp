@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string program = newline == std::string::npos ? "" : input.substr(0, newline);
     const std::string text = newline == std::string::npos ? input : input.substr(newline + 1);
 
-    for (kel::cmn::keleEntryMatch match : {kel::cmn::kelENTRY_MATCH_CONTAINS, kel::cmn::kelENTRY_MATCH_EXACT}) {
+    for (kel::cmn::keleEntryMatch match :
+         {kel::cmn::kelENTRY_MATCH_CONTAINS, kel::cmn::kelENTRY_MATCH_EXACT}) {
         kel::cmn::kelsINFO_DOCUMENT doc;
         // A file that exists and hashes to "", and an information file whose folder exists.
         doc.filePath = "/dev/null";

@@ -1,7 +1,7 @@
 // Number parsing in every base: only binary text may throw, and only std::invalid_argument;
 // a parsed integer printed and parsed again gives the same value.
-#include "yxFuzzCheck.h"
 #include "yxCore/yxcStringUtil.h"
+#include "yxFuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (int b = 0; b <= 5; ++b) {
         const auto base = static_cast<yxeStringNumBase>(b);
-        const bool binary = base == yxNUMBASE_BIN || (base == yxNUMBASE_AUTO && !text.empty() && text[0] == 'b');
+        const bool binary =
+            base == yxNUMBASE_BIN || (base == yxNUMBASE_AUTO && !text.empty() && text[0] == 'b');
         parse(&yxcStringUtil::ToyxInt16, text, base, binary);
         parse(&yxcStringUtil::ToyxUInt16, text, base, binary);
         parse(&yxcStringUtil::ToyxInt32, text, base, binary);

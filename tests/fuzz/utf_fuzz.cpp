@@ -1,8 +1,8 @@
 // Unicode routines and the string conversions over them: no input may crash, overrun or loop,
 // conversions must agree with each other, and converting in small target pieces must give the
 // same output as converting at once.
-#include "yxFuzzCheck.h"
 #include "yxCore/yxcStringUtil.h"
+#include "yxFuzzCheck.h"
 #include "yxUnicodeConvert.h"
 
 #include <cstddef>

@@ -90,9 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // Edits on whatever the cursor can reach first.
-    if (m.FindFirstNode(m.GetDoc()->FirstChild() != nullptr
-                            ? m.GetDoc()->FirstChild()->ValueStr()
-                            : yxString())) {
+    if (m.FindFirstNode(m.GetDoc()->FirstChild() != nullptr ? m.GetDoc()->FirstChild()->ValueStr()
+                                                            : yxString())) {
         m.SetAttribText("k", text.substr(0, 8));
         m.InsertChildBefore("n");
         m.SetNodeCDATA("c");

@@ -2,8 +2,8 @@
 // (the module's ciphertext and nothing else, checked against OpenSSL's ARIA-256-CBC with the
 // build's key and IV), and every failure result.
 #include "kelDefine.h"
-#include "yxTestTempDir.h"
 #include "kelcCrypto.h"
+#include "yxTestTempDir.h"
 #include "yxcZqCryptoManager.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 
 namespace {
 
-using yxtest::Bytes;
 using yx::cmn::yxString;
+using yxtest::Bytes;
 
 Bytes FromHex(const std::string& hex)
 {
@@ -98,7 +98,8 @@ TEST(KelcCryptoLength, NextMultipleOfSixteenAbove)
     const struct {
         uint32_t n;
         uint32_t expected;
-    } cases[] = {{0, 16}, {1, 16}, {15, 16}, {16, 32}, {40, 48}, {0xFFFFFFEFu, 0xFFFFFFF0u}, {0xFFFFFFF0u, 0}};
+    } cases[] = {{0, 16},         {1, 16}, {15, 16}, {16, 32}, {40, 48}, {0xFFFFFFEFu, 0xFFFFFFF0u},
+                 {0xFFFFFFF0u, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(crypto.GetEncryptCalcDataLen(c.n), c.expected) << c.n;
     }
@@ -309,7 +310,8 @@ TEST_F(KelcCrypto, SecondKeyWithHexInitialisationVector)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hexIv);
-        const Bytes expected = OpenSslEncrypt(EVP_aria_256_cbc(), kel::cmn::yxWBLT_ARIA_MASTERKEY, c.iv.data(), plain);
+        const Bytes expected =
+            OpenSslEncrypt(EVP_aria_256_cbc(), kel::cmn::yxWBLT_ARIA_MASTERKEY, c.iv.data(), plain);
         Bytes data = plain;
         EXPECT_EQ(kelcCrypto::AriaEncryptWBLT(c.hexIv, data.data(), static_cast<uint32_t>(data.size())),
                   ToLowerHex(expected));
@@ -337,7 +339,8 @@ TEST(KelcCryptoAes, DecryptsHexTextAndReportsFailures)
     const Bytes key = FromHex("000102030405060708090a0b0c0d0e0f");
     Bytes plain = Text("hex text");
     plain.resize(16, 0); // the engine's zero fill
-    const std::string hexData = ToLowerHex(OpenSslEncrypt(EVP_aes_128_ecb(), key.data(), nullptr, plain, false));
+    const std::string hexData =
+        ToLowerHex(OpenSslEncrypt(EVP_aes_128_ecb(), key.data(), nullptr, plain, false));
     ASSERT_EQ(hexData.size(), 32u);
 
     yxString out;

@@ -115,8 +115,8 @@ TEST_F(InfoBounds, TrustedOwnersRefuseWhatAnotherUserCouldChange)
          [](const char* p) { return chown(p, kOtherUser, 0); }, [](const char* p) { return chown(p, 0, 0); }},
         {"group-writable folder the lookup passes", m_Tree.Path("KEL/keluninst.app"),
          [](const char* p) { return chmod(p, 0775); }, [](const char* p) { return chmod(p, 0755); }},
-        {"group-writable product folder", m_Tree.Path(""),
-         [](const char* p) { return chmod(p, 0775); }, [](const char* p) { return chmod(p, 0755); }},
+        {"group-writable product folder", m_Tree.Path(""), [](const char* p) { return chmod(p, 0775); },
+         [](const char* p) { return chmod(p, 0755); }},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(c.change(c.path.c_str()), 0) << c.what;
@@ -127,8 +127,8 @@ TEST_F(InfoBounds, TrustedOwnersRefuseWhatAnotherUserCouldChange)
     // A file planted beside the uninstaller is refused, not passed over.
     const std::string beside = "KEL/keluninst.app/Contents/MacOS/kelinfo.yxc";
     m_Tree.WriteInfo("<policy><version>1</version><files_info><directory_info name=\"keluninst\" path=\"\">"
-                     "<file_info name=\"keluninst\" hash=\"" + Sha256Hex(kUninstBody) +
-                         "\"/></directory_info></files_info></policy>",
+                     "<file_info name=\"keluninst\" hash=\"" +
+                         Sha256Hex(kUninstBody) + "\"/></directory_info></files_info></policy>",
                      beside);
     ASSERT_EQ(chown(m_Tree.Path(beside).c_str(), kOtherUser, 0), 0);
     EXPECT_FALSE(Check(&root));

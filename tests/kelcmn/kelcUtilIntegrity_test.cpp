@@ -122,8 +122,8 @@ std::vector<WalkCase> WalkCases()
         {"DirectoryWithoutPath",
          "<directory_info name=\"keluninst\"><file_info name=\"keluninst\" hash=\"{H}\"/></directory_info>",
          "keluninst", false},
-        {"DirectoryWithoutFiles", "<directory_info name=\"keluninst\" path=\"KEL\"/>" + uninst,
-         "keluninst", false},
+        {"DirectoryWithoutFiles", "<directory_info name=\"keluninst\" path=\"KEL\"/>" + uninst, "keluninst",
+         false},
         {"CommentAmongDirectories", other + "<!-- retired -->\n" + uninst, "keluninst", false},
         {"CommentAmongFilesEndsThatDirectoryOnly",
          "<directory_info name=\"keluninst\" path=\"KEL/keluninst.app/Contents/MacOS\">"
@@ -172,12 +172,11 @@ std::vector<WalkCase> WalkCases()
          "<directory_info name=\"keluninst\" path=\"kel/KELUNINST.app/contents/macos\">"
          "<file_info name=\"KelUninst\" hash=\"{H}\"/></directory_info>",
          "keluninst", true},
-        {"OnlyFirstFilesInfoCounts",
-         "</files_info><files_info>" + uninst, "keluninst", false},
+        {"OnlyFirstFilesInfoCounts", "</files_info><files_info>" + uninst, "keluninst", false},
         {"HugeAttributeValues",
          "<directory_info name=\"keluninst\" path=\"" + std::string(1 << 20, 'd') + "\">" +
-             "<file_info name=\"" + std::string(1 << 20, 'x') + "\" hash=\"" +
-             std::string(1 << 20, 'h') + "\"/></directory_info>" + uninst,
+             "<file_info name=\"" + std::string(1 << 20, 'x') + "\" hash=\"" + std::string(1 << 20, 'h') +
+             "\"/></directory_info>" + uninst,
          "keluninst", true},
     };
 }
@@ -198,8 +197,7 @@ struct DocumentCase {
     std::string xml;
 };
 
-class IntegrityDocumentTest : public IntegrityTest,
-                              public ::testing::WithParamInterface<DocumentCase> {};
+class IntegrityDocumentTest : public IntegrityTest, public ::testing::WithParamInterface<DocumentCase> {};
 
 // Whatever is wrong with the document, the answer is false.
 TEST_P(IntegrityDocumentTest, Refused)
@@ -210,18 +208,17 @@ TEST_P(IntegrityDocumentTest, Refused)
 
 INSTANTIATE_TEST_SUITE_P(
     Broken, IntegrityDocumentTest,
-    ::testing::Values(
-        DocumentCase{"NotXml", "this is not markup at all {H}"},
-        DocumentCase{"NoPolicy", "<settings><files_info/></settings>"},
-        DocumentCase{"PolicyNotTopLevel", "<root>" + Policy("") + "</root>"},
-        DocumentCase{"NoFilesInfo", "<policy><version>1</version></policy>"},
-        DocumentCase{"NoDirectoryInfo", Policy("<other/>")},
-        DocumentCase{"UnclosedElements",
-                     "<policy><files_info><directory_info name=\"keluninst\" "
-                     "path=\"KEL/keluninst.app/Contents/MacOS\"><file_info name=\"keluninst\" "
-                     "hash=\"{H}\""},
-        DocumentCase{"ZeroByteBeforeEntry", std::string("<policy><files_info>") + '\0' +
-                                                "<directory_info/></files_info></policy>"}),
+    ::testing::Values(DocumentCase{"NotXml", "this is not markup at all {H}"},
+                      DocumentCase{"NoPolicy", "<settings><files_info/></settings>"},
+                      DocumentCase{"PolicyNotTopLevel", "<root>" + Policy("") + "</root>"},
+                      DocumentCase{"NoFilesInfo", "<policy><version>1</version></policy>"},
+                      DocumentCase{"NoDirectoryInfo", Policy("<other/>")},
+                      DocumentCase{"UnclosedElements",
+                                   "<policy><files_info><directory_info name=\"keluninst\" "
+                                   "path=\"KEL/keluninst.app/Contents/MacOS\"><file_info name=\"keluninst\" "
+                                   "hash=\"{H}\""},
+                      DocumentCase{"ZeroByteBeforeEntry", std::string("<policy><files_info>") + '\0' +
+                                                              "<directory_info/></files_info></policy>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A zero byte in the plaintext ends the text: nothing after it is seen.
@@ -296,8 +293,7 @@ struct CipherCase {
     std::string (*damage)(const std::string& cipher);
 };
 
-class IntegrityCipherTest : public IntegrityTest,
-                            public ::testing::WithParamInterface<CipherCase> {};
+class IntegrityCipherTest : public IntegrityTest, public ::testing::WithParamInterface<CipherCase> {};
 
 TEST_P(IntegrityCipherTest, DamagedInformationFileFails)
 {
@@ -313,10 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
     Damage, IntegrityCipherTest,
     ::testing::Values(
         CipherCase{"Empty", [](const std::string&) { return std::string(); }},
-        CipherCase{"TruncatedMidBlock",
-                   [](const std::string& c) { return c.substr(0, c.size() - 5); }},
-        CipherCase{"LastBlockMissing",
-                   [](const std::string& c) { return c.substr(0, c.size() - 16); }},
+        CipherCase{"TruncatedMidBlock", [](const std::string& c) { return c.substr(0, c.size() - 5); }},
+        CipherCase{"LastBlockMissing", [](const std::string& c) { return c.substr(0, c.size() - 16); }},
         CipherCase{"FirstByteFlipped",
                    [](const std::string& c) {
                        std::string d = c;

@@ -51,10 +51,8 @@ TEST_P(LocateTest, SearchesFiveFolders)
 
 INSTANTIATE_TEST_SUITE_P(Levels, LocateTest,
                          ::testing::Values(std::make_pair("a/b/c/d/e/", true),
-                                           std::make_pair("a/b/c/d/", true),
-                                           std::make_pair("a/b/c/", true),
-                                           std::make_pair("a/b/", true),
-                                           std::make_pair("a/", true),
+                                           std::make_pair("a/b/c/d/", true), std::make_pair("a/b/c/", true),
+                                           std::make_pair("a/b/", true), std::make_pair("a/", true),
                                            std::make_pair("", false)));
 
 TEST(Locate, NearestCandidateWins)

@@ -43,8 +43,8 @@ TEST_P(MeasureTest, HashesAndSize)
 
 // Around the signature block, the hash engine's 4096-byte pieces and the 64 KiB read chunks.
 INSTANTIATE_TEST_SUITE_P(Lengths, MeasureTest,
-                         ::testing::Values(0, 1, 127, 128, 129, 1000, 4096, 4097, 65536 + 128,
-                                           65536 + 129, 300000));
+                         ::testing::Values(0, 1, 127, 128, 129, 1000, 4096, 4097, 65536 + 128, 65536 + 129,
+                                           300000));
 
 TEST(Measure, SignatureBlockBoundaries)
 {

@@ -13,7 +13,8 @@ using kelutiltest::ProductTree;
 namespace {
 
 kelsFILE_RECORD Record(const std::string& program, const std::string& dir, const std::string& name,
-                       const std::string& hash, const std::string& subHash = "", const std::string& version = "")
+                       const std::string& hash, const std::string& subHash = "",
+                       const std::string& version = "")
 {
     kelsFILE_RECORD r;
     r.program = program;
@@ -75,7 +76,8 @@ TEST(KelcUtilRecords, CreateThenReadBack)
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     const std::string before = tree.ReadInfo();
     EXPECT_FALSE(util.CreateKelInfo(tree.Path("kelinfo.yxc"), "3.0.0.0", {}));
-    EXPECT_FALSE(util.CreateKelInfo(tree.Path("kelinfo.yxc"), "3.0.0.0", {Record("x", "d", "f", "", "", "1.2")}));
+    EXPECT_FALSE(
+        util.CreateKelInfo(tree.Path("kelinfo.yxc"), "3.0.0.0", {Record("x", "d", "f", "", "", "1.2")}));
     EXPECT_EQ(tree.ReadInfo(), before);
     EXPECT_EQ(tree.CountEntries(""), 3); // bin, the odd file, the information file: no leftovers
 }
@@ -92,10 +94,12 @@ TEST(KelcUtilRecords, ReadingFollowsTheReadersRules)
     } cases[] = {
         {"<policy><files_info><directory_info name=\"a\" path=\"d\"><file_info name=\"f\" hash=\"1\"/>"
          "<!-- ends the folder --><file_info name=\"g\"/></directory_info>"
-         "<directory_info name=\"b\" path=\"e\"><file_info name=\"h\"/></directory_info></files_info></policy>",
+         "<directory_info name=\"b\" path=\"e\"><file_info "
+         "name=\"h\"/></directory_info></files_info></policy>",
          true, 2},
         {"<policy><files_info><directory_info name=\"a\" path=\"d\"/></files_info></policy>", false, 0},
-        {"<policy><files_info><directory_info name=\"a\"><file_info name=\"f\"/></directory_info></files_info></policy>",
+        {"<policy><files_info><directory_info name=\"a\"><file_info "
+         "name=\"f\"/></directory_info></files_info></policy>",
          false, 0},
         {"<policy><version>1</version></policy>", false, 0},
         {"<other/>", false, 0},

@@ -194,5 +194,4 @@ inline int ProductTree::CountEntries(const std::string& relativeDir) const
     return count;
 }
 
-
 } // namespace kelutiltest

@@ -51,9 +51,9 @@ protected:
 
     void Install(const std::string& xml)
     {
-        m_Tree.WriteInfo(Expand(xml, {{"H", Sha256Hex(kUninstBody)},
-                                      {"A", Sha256Hex(kAgentBody)},
-                                      {"BAD", std::string(64, 'b')}}));
+        m_Tree.WriteInfo(Expand(
+            xml,
+            {{"H", Sha256Hex(kUninstBody)}, {"A", Sha256Hex(kAgentBody)}, {"BAD", std::string(64, 'b')}}));
     }
 
     // Attribute of the index-th file_info (0-based) of the directory entry whose path is dir,
@@ -62,8 +62,7 @@ protected:
     {
         yxcMarkup markup;
         if (!markup.XmlLoadMemory(m_Tree.ReadInfo()) || !markup.FindFirstNode("policy") ||
-            !markup.FindChildNode("files_info") ||
-            !markup.FindChildNode("directory_info", "path", dir) ||
+            !markup.FindChildNode("files_info") || !markup.FindChildNode("directory_info", "path", dir) ||
             !markup.FindChildNode("file_info")) {
             return "<no entry>";
         }
@@ -172,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SetCase{"NotNumbers", "a.b.1x.", nullptr},
                       SetCase{"LettersAreZero", "a.b.c.7", "0000.0000.0000.0007"},
                       SetCase{"LargestField", "4294967295.0.0.1", "4294967295.0000.0000.0001"},
-                      SetCase{"ThreeParts", "1.2.3", nullptr},
-                      SetCase{"Empty", "", nullptr}),
+                      SetCase{"ThreeParts", "1.2.3", nullptr}, SetCase{"Empty", "", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VersionTest, SetVersionRefreshesTheHash)
@@ -246,8 +244,8 @@ TEST_F(VersionTest, WalkFailuresRefuseEveryWriter)
         const ino_t before = m_Tree.Inode("kelinfo.yxc");
         EXPECT_FALSE(m_Util.RemoveVersion(Path("KEL/agent/kelagent"), "kelagent")) << xml;
         EXPECT_FALSE(m_Util.SetVersion(Path("KEL/agent/kelagent"), "kelagent", "1.0.0.0")) << xml;
-        EXPECT_FALSE(m_Util.FileVersionUp(Path("KEL/agent/kelagent"), kel::cmn::kelVERSION_TYPE_MAJOR,
-                                          "kelagent"))
+        EXPECT_FALSE(
+            m_Util.FileVersionUp(Path("KEL/agent/kelagent"), kel::cmn::kelVERSION_TYPE_MAJOR, "kelagent"))
             << xml;
         EXPECT_EQ(m_Tree.Inode("kelinfo.yxc"), before) << xml;
     }
@@ -289,8 +287,8 @@ class VersionUpTest : public VersionTest, public ::testing::WithParamInterface<U
 TEST_P(VersionUpTest, RaisesOneField)
 {
     const UpCase& c = GetParam();
-    ASSERT_TRUE(m_Util.FileVersionUp(Path(c.file), static_cast<kel::cmn::keleVersionType>(c.type),
-                                     c.program));
+    ASSERT_TRUE(
+        m_Util.FileVersionUp(Path(c.file), static_cast<kel::cmn::keleVersionType>(c.type), c.program));
     std::string version;
     ASSERT_TRUE(m_Util.GetVersion(Path(c.file), c.program, version));
     EXPECT_EQ(version, c.stored);
@@ -303,8 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UpCase{"Third", kUninstRel, "keluninst", 2, "0001.0002.0004.0004"},
                       UpCase{"Fourth", kUninstRel, "keluninst", 3, "0001.0002.0003.0005"},
                       UpCase{"NoField", kUninstRel, "keluninst", 7, "0001.0002.0003.0004"},
-                      UpCase{"ShortVersion", "KEL/agent/kelagent", "kelagent", 1,
-                             "0003.0002.0000.0000"}),
+                      UpCase{"ShortVersion", "KEL/agent/kelagent", "kelagent", 1, "0003.0002.0000.0000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VersionTest, VersionUpRewritesAndRefreshesHash)

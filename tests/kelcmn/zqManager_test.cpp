@@ -29,7 +29,8 @@ public:
     std::vector<std::string> Calls() const
     {
         const Bytes all = yxtest::ReadBytes(ZQCF_RECORD_FILE);
-        std::istringstream lines(std::string(all.begin() + static_cast<long>(std::min(m_start, all.size())), all.end()));
+        std::istringstream lines(
+            std::string(all.begin() + static_cast<long>(std::min(m_start, all.size())), all.end()));
         const std::string me = std::to_string(getpid());
         std::vector<std::string> calls;
         std::string pid;
@@ -72,7 +73,8 @@ protected:
         uint8_t plain[5] = {'h', 'e', 'l', 'l', 'o'};
         uint8_t cipher[16] = {};
         uint32_t cipherLen = sizeof cipher;
-        if (manager->ZqEncSymk(&key, ARIA_OP_MODE_CBC, plain, 5, cipher, &cipherLen) != 0 || cipherLen != 16) {
+        if (manager->ZqEncSymk(&key, ARIA_OP_MODE_CBC, plain, 5, cipher, &cipherLen) != 0 ||
+            cipherLen != 16) {
             return false;
         }
         uint8_t back[16] = {};

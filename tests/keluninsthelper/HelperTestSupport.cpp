@@ -6,10 +6,10 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,8 +41,8 @@ ClientResult RunClient(const std::string& letters, int timeoutMs, const std::str
                        const std::vector<std::string>& extra, uid_t asUid)
 {
     Process client;
-    std::vector<std::string> argv = {binary,   "--request", "--run-dir", Paths::RunDir(), "--send", letters,
-                                     "--timeout", std::to_string(timeoutMs)};
+    std::vector<std::string> argv = {binary,   "--request", "--run-dir", Paths::RunDir(),
+                                     "--send", letters,     "--timeout", std::to_string(timeoutMs)};
     argv.insert(argv.end(), extra.begin(), extra.end());
     ClientResult result;
     if (!client.Start(argv, asUid)) {
@@ -56,8 +56,8 @@ ClientResult RunClient(const std::string& letters, int timeoutMs, const std::str
 bool BuildProduct(const std::string& product, const std::string& module, const std::string& uninstaller,
                   const std::string& cipherModule)
 {
-    std::vector<std::string> argv = {KEL_SANDBOX_TOOL, "--product", product, "--module", module,
-                                     "--uninstaller", uninstaller};
+    std::vector<std::string> argv = {KEL_SANDBOX_TOOL, "--product",     product,    "--module",
+                                     module,           "--uninstaller", uninstaller};
     if (!cipherModule.empty()) {
         argv.insert(argv.end(), {"--cipher-module", cipherModule});
     }

@@ -58,15 +58,16 @@ struct ClientResult {
 
 // Runs a client binary (the signed demo uninstaller by default) against the sandbox helper.
 ClientResult RunClient(const std::string& letters, int timeoutMs = 10000,
-                       const std::string& binary = KEL_DEMO_UNINST, const std::vector<std::string>& extra = {},
-                       uid_t asUid = 0);
+                       const std::string& binary = KEL_DEMO_UNINST,
+                       const std::vector<std::string>& extra = {}, uid_t asUid = 0);
 
 // Builds a product folder (which must not exist) with the sandbox tool; an empty cipher module
 // means the module itself.
 bool BuildProduct(const std::string& product, const std::string& module, const std::string& uninstaller,
                   const std::string& cipherModule = "");
 // Rebuilds the sandbox product folder.
-bool BuildSandbox(const std::string& module, const std::string& uninstaller, const std::string& cipherModule = "");
+bool BuildSandbox(const std::string& module, const std::string& uninstaller,
+                  const std::string& cipherModule = "");
 // A fresh folder under the test program's temporary folder, removed when the program ends.
 std::string FreshDir();
 // Writes an executable shell script to a fresh file in that temporary folder; returns its path.

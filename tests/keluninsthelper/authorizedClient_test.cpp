@@ -17,8 +17,8 @@ std::string Plist(const std::string& dict)
 }
 
 const std::string kName = "<key>CFBundleName</key><string>keluninsthelper</string>\n";
-const std::string kClients =
-    "<key>SMAuthorizedClients</key><array><string>identifier \"a.b\" and anchor apple generic</string></array>\n";
+const std::string kClients = "<key>SMAuthorizedClients</key><array><string>identifier \"a.b\" and anchor "
+                             "apple generic</string></array>\n";
 
 TEST(AuthorizedClient, ReadsTheOneRequirement)
 {
@@ -30,12 +30,14 @@ TEST(AuthorizedClient, ReadsTheOneRequirement)
     } const cases[] = {
         {"after another key", Plist(kName + kClients), true, "identifier \"a.b\" and anchor apple generic"},
         {"first key", Plist(kClients + kName), true, "identifier \"a.b\" and anchor apple generic"},
-        {"escaped quotes", Plist("<key>SMAuthorizedClients</key><array><string>identifier &quot;x&quot;</string></array>"),
+        {"escaped quotes",
+         Plist("<key>SMAuthorizedClients</key><array><string>identifier &quot;x&quot;</string></array>"),
          true, "identifier \"x\""},
         {"no such key", Plist(kName), false, ""},
         {"key twice", Plist(kClients + kName + kClients), false, ""},
-        {"two strings", Plist("<key>SMAuthorizedClients</key><array><string>a</string><string>b</string></array>"),
-         false, ""},
+        {"two strings",
+         Plist("<key>SMAuthorizedClients</key><array><string>a</string><string>b</string></array>"), false,
+         ""},
         {"empty array", Plist("<key>SMAuthorizedClients</key><array></array>"), false, ""},
         {"empty string", Plist("<key>SMAuthorizedClients</key><array><string></string></array>"), false, ""},
         {"string, not array", Plist("<key>SMAuthorizedClients</key><string>a</string>"), false, ""},
@@ -56,7 +58,8 @@ TEST(AuthorizedClient, RefusesEmptyAndOversizedLists)
 {
     std::string out;
     EXPECT_FALSE(kelfGetAuthorizedClient(nullptr, 0, out));
-    std::string big = Plist(kClients + "<key>Pad</key><string>" + std::string(kelMAX_PLIST_SIZE, 'x') + "</string>");
+    std::string big =
+        Plist(kClients + "<key>Pad</key><string>" + std::string(kelMAX_PLIST_SIZE, 'x') + "</string>");
     EXPECT_FALSE(kelfGetAuthorizedClient(big.data(), big.size(), out));
     EXPECT_TRUE(out.empty());
     // The same list within the limit is read.

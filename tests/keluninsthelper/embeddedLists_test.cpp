@@ -107,7 +107,8 @@ TEST(HelperUnits, SocketAndServiceComeFromTheSettings)
     const std::string unit = std::string(KEL_HELPER_GENERATED_DIR) + "/" + KEL_HELPER_ID;
     const std::string socket = ReadText(unit + ".socket");
     const std::string service = ReadText(unit + ".service");
-    EXPECT_NE(socket.find("\nListenSequentialPacket=" KEL_RUN_DIR_TEXT "/" KEL_HELPER_ID "\n"), std::string::npos)
+    EXPECT_NE(socket.find("\nListenSequentialPacket=" KEL_RUN_DIR_TEXT "/" KEL_HELPER_ID "\n"),
+              std::string::npos)
         << socket;
     EXPECT_NE(service.find("\nExecStart=" KEL_HELPER_INSTALLED "\n"), std::string::npos) << service;
     EXPECT_NE(service.find("\nRequires=" KEL_HELPER_ID ".socket\n"), std::string::npos) << service;

@@ -33,7 +33,7 @@ constexpr uid_t kFlooder = 64001;
 constexpr uid_t kUser = 64100;
 constexpr int kTries = 3;
 constexpr int kAnswerWithinMs = 5000; // from the request to its reply
-constexpr int kFloodSeconds = 40; // an upper bound: the flood is stopped once the tries are done
+constexpr int kFloodSeconds = 40;     // an upper bound: the flood is stopped once the tries are done
 
 using Clock = std::chrono::steady_clock;
 
@@ -125,8 +125,8 @@ void Senders(Clock::time_point until, const std::string& program, int parallel)
                 const int null = open("/dev/null", O_RDWR);
                 dup2(null, 1);
                 dup2(null, 2);
-                execl(program.c_str(), program.c_str(), "--request", "--run-dir", Paths::RunDir().c_str(), "--send",
-                      "r", "--timeout", "3000", static_cast<char*>(nullptr));
+                execl(program.c_str(), program.c_str(), "--request", "--run-dir", Paths::RunDir().c_str(),
+                      "--send", "r", "--timeout", "3000", static_cast<char*>(nullptr));
                 _exit(127);
             }
             if (pid < 0) {
@@ -150,7 +150,8 @@ std::string OversizedClient(const std::string& dir)
         return "";
     }
     const unsigned char* t = reinterpret_cast<const unsigned char*>(genuine.data()) + genuine.size() - 32;
-    const std::size_t block = (std::size_t(t[0]) << 24) | (std::size_t(t[1]) << 16) | (std::size_t(t[2]) << 8) | t[3];
+    const std::size_t block =
+        (std::size_t(t[0]) << 24) | (std::size_t(t[1]) << 16) | (std::size_t(t[2]) << 8) | t[3];
     const std::size_t original = genuine.size() - 32 - block;
     const std::string path = dir + "/keluninst";
     {

@@ -20,8 +20,8 @@ std::string Configure(const std::string& dir, const std::string& options)
 {
     std::string output;
     EXPECT_EQ(RunShell(std::string("'" KEL_CMAKE "' -S '" KEL_SOURCE_DIR "' -B '") + dir +
-                          "' -G Ninja -DYX_BUILD_TESTS=OFF -DYX_BUILD_BENCH=OFF " + options,
-                      output),
+                           "' -G Ninja -DYX_BUILD_TESTS=OFF -DYX_BUILD_BENCH=OFF " + options,
+                       output),
               0)
         << output;
     return output;
@@ -44,7 +44,8 @@ TEST(HelperInstall, ABuildWithDevelopmentKeysRefusesToInstall)
     EXPECT_NE(RunShell("'" KEL_CMAKE "' --install '" + build + "' --prefix '" + prefix + "'", output), 0);
     EXPECT_NE(output.find("Refusing to install the uninstall helper"), std::string::npos) << output;
     for (const char* name : kDevNames) {
-        EXPECT_NE(output.find(std::string(name) + ": the development"), std::string::npos) << name << "\n" << output;
+        EXPECT_NE(output.find(std::string(name) + ": the development"), std::string::npos) << name << "\n"
+                                                                                           << output;
     }
     EXPECT_NE(output.find("-DKEL_ALLOW_DEV_KEYS=ON"), std::string::npos) << output;
     EXPECT_TRUE(fs::is_empty(prefix)) << "something was installed";
@@ -53,10 +54,10 @@ TEST(HelperInstall, ABuildWithDevelopmentKeysRefusesToInstall)
 TEST(HelperInstall, OwnMaterialOrAnExplicitAllowanceInstalls)
 {
     const std::string own = FreshDir();
-    const std::string ownOutput = Configure(
-        own, "-DKEL_ARIA_MK=" + std::string(64, 'c') + " -DKEL_IV=" + std::string(32, 'd') +
-                 " -DKEL_WBLT_ARIA_MASTERKEY=" + std::string(64, 'e') + " -DKEL_TRUST_ANCHOR=" KEL_PKI_DIR
-                 "/rogue-root.pem");
+    const std::string ownOutput =
+        Configure(own, "-DKEL_ARIA_MK=" + std::string(64, 'c') + " -DKEL_IV=" + std::string(32, 'd') +
+                           " -DKEL_WBLT_ARIA_MASTERKEY=" + std::string(64, 'e') +
+                           " -DKEL_TRUST_ANCHOR=" KEL_PKI_DIR "/rogue-root.pem");
     EXPECT_EQ(ownOutput.find("development key material"), std::string::npos) << ownOutput;
     EXPECT_EQ(InstallScript(own).find("Refusing"), std::string::npos);
 
@@ -67,7 +68,8 @@ TEST(HelperInstall, OwnMaterialOrAnExplicitAllowanceInstalls)
         EXPECT_NE(allowedOutput.find(std::string(name) + ": the development"), std::string::npos) << name;
     }
     const std::string script = InstallScript(allowed);
-    EXPECT_NE(ReadText(allowed + "/kel/keluninst/keluninsthelper/cmake_install.cmake").find("keluninsthelper"),
-              std::string::npos);                                     // the rules are there ...
-    EXPECT_EQ(script.find("Refusing"), std::string::npos);        // ... and nothing refuses
+    EXPECT_NE(
+        ReadText(allowed + "/kel/keluninst/keluninsthelper/cmake_install.cmake").find("keluninsthelper"),
+        std::string::npos);                                // the rules are there ...
+    EXPECT_EQ(script.find("Refusing"), std::string::npos); // ... and nothing refuses
 }

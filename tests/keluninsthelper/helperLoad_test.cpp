@@ -77,12 +77,14 @@ TEST_F(HelperLoad, RecordsThatDoNotDecodeEndOnlyTheirConnection)
         {"wrong version", Header("YXSV", 2, 1)},
         {"both flags", Header("YXSV", 1, 3)},
         {"unknown flag", Header("YXSV", 1, 0x81)},
-        {"truncated entry", [] {
+        {"truncated entry",
+         [] {
              std::vector<uint8_t> r = Header("YXSV", 1, 1);
              r.insert(r.end(), {1, 5, 0, 'a'});
              return r;
          }()},
-        {"oversized", [] {
+        {"oversized",
+         [] {
              std::vector<uint8_t> r = Header("YXSV", 1, 1);
              r.resize(64 * 1024 + 1, 0);
              return r;
@@ -92,7 +94,8 @@ TEST_F(HelperLoad, RecordsThatDoNotDecodeEndOnlyTheirConnection)
     for (const auto& c : cases) {
         const int fd = Connect();
         ASSERT_GE(fd, 0) << c.what;
-        EXPECT_EQ(send(fd, c.record.data(), c.record.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.record.size()))
+        EXPECT_EQ(send(fd, c.record.data(), c.record.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(c.record.size()))
             << c.what;
         EXPECT_TRUE(ClosedByPeer(fd)) << c.what;
         close(fd);
@@ -166,7 +169,8 @@ TEST_F(HelperLoad, UninstallerInheritsNoDescriptorOfTheHelper)
     ASSERT_EQ(record.size(), 2u);
     for (const std::string& line : record) {
         const std::string tail = " fds=0,1,2";
-        EXPECT_TRUE(line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        EXPECT_TRUE(line.size() > tail.size() &&
+                    line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
             << line;
     }
     for (const int fd : idle) {
@@ -205,8 +209,8 @@ TEST(HelperStart, SocketActivatedStart)
     std::filesystem::create_directories(Paths::RunDir(), ignored);
     std::filesystem::remove(Paths::Socket(), ignored);
     Process activator;
-    ASSERT_TRUE(activator.Start({"/usr/bin/systemd-socket-activate", "--seqpacket", "-l", Paths::Socket(),
-                                 KEL_SANDBOX_HELPER}));
+    ASSERT_TRUE(activator.Start(
+        {"/usr/bin/systemd-socket-activate", "--seqpacket", "-l", Paths::Socket(), KEL_SANDBOX_HELPER}));
     // The activator owns the socket; a helper that made its own would find it taken and end.
     for (int i = 0; i < 500 && !CanConnect(); ++i) {
         usleep(10000);

@@ -29,13 +29,15 @@ protected:
         m_Product = dir + "/Tessaly V1/";
         m_Record = dir + "/runs";
         m_Uninst = m_Product + "KEL/keluninst.app/Contents/MacOS/keluninst";
-        ASSERT_TRUE(BuildProduct(m_Product, module, Script("echo ran >> '" + m_Record + "'\n" + tail), cipher));
+        ASSERT_TRUE(
+            BuildProduct(m_Product, module, Script("echo ran >> '" + m_Record + "'\n" + tail), cipher));
     }
 
     keleUninstResult Run(int& replies, std::string& recordAtReply)
     {
         const std::string module = m_Product + "libzqcf_osx_u.dylib";
-        const kelsUNINSTPATHS paths = {m_Product.c_str(), module.c_str(), m_Uninst.c_str(), kel::cmn::kelUNINST};
+        const kelsUNINSTPATHS paths = {m_Product.c_str(), module.c_str(), m_Uninst.c_str(),
+                                       kel::cmn::kelUNINST};
         return kelfRunUninstRequest(paths, [&] {
             ++replies;
             recordAtReply = ReadText(m_Record);

@@ -20,8 +20,8 @@ constexpr int kTimedOut = 3; // ... when no reply came in time
 class HelperService : public ::testing::Test {
 protected:
     // A sandbox with the recording module and the given uninstaller, and the helper serving it.
-    void Serve(const std::string& uninstaller = KEL_DEMO_UNINST, const std::string& module = ZQCF_RECORDING_PATH,
-               const std::string& cipher = "")
+    void Serve(const std::string& uninstaller = KEL_DEMO_UNINST,
+               const std::string& module = ZQCF_RECORDING_PATH, const std::string& cipher = "")
     {
         ASSERT_TRUE(BuildSandbox(module, uninstaller, cipher));
         ASSERT_TRUE(StartHelper(m_Helper));

@@ -88,7 +88,8 @@ std::string EncryptInfo(const std::string& xml)
 std::string InfoBesideUninstaller(const std::string& hash)
 {
     return EncryptInfo("<policy><version>1</version><files_info><directory_info name=\"keluninst\" path=\"\">"
-                       "<file_info name=\"keluninst\" hash=\"" + hash + "\"/></directory_info></files_info></policy>");
+                       "<file_info name=\"keluninst\" hash=\"" +
+                       hash + "\"/></directory_info></files_info></policy>");
 }
 
 // Runs body in a child process as the attacker; true when it succeeded.
@@ -96,7 +97,8 @@ bool AsAttacker(const std::function<bool()>& body)
 {
     const pid_t pid = fork();
     if (pid == 0) {
-        const bool ok = setgroups(0, nullptr) == 0 && setgid(kAttacker) == 0 && setuid(kAttacker) == 0 && body();
+        const bool ok =
+            setgroups(0, nullptr) == 0 && setgid(kAttacker) == 0 && setuid(kAttacker) == 0 && body();
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -186,15 +188,19 @@ TEST_F(HelperTrust, WhatAnotherUserCouldChangeIsNeverUsed)
         const char* what;
         std::function<bool()> change;
     } cases[] = {
-        {"the uninstaller owned by another user", [] { return chown(Paths::Uninstaller().c_str(), kAttacker, 0) == 0; }},
-        {"the module owned by another user", [] { return chown(Paths::Module().c_str(), kAttacker, 0) == 0; }},
-        {"the information file owned by another user", [] { return chown(Paths::InfoFile().c_str(), kAttacker, 0) == 0; }},
+        {"the uninstaller owned by another user",
+         [] { return chown(Paths::Uninstaller().c_str(), kAttacker, 0) == 0; }},
+        {"the module owned by another user",
+         [] { return chown(Paths::Module().c_str(), kAttacker, 0) == 0; }},
+        {"the information file owned by another user",
+         [] { return chown(Paths::InfoFile().c_str(), kAttacker, 0) == 0; }},
         {"a group-writable product folder", [] { return chmod(Paths::Product().c_str(), 0775) == 0; }},
         {"a planted information file beside the uninstaller",
          [] {
              // It vouches for the genuine file, so only its owner makes it wrong.
              const std::string info = UninstDir() + "/kelinfo.yxc";
-             return WriteFile(info, InfoBesideUninstaller(kelcUtil::GetFileHash(Paths::Uninstaller())), 0644) &&
+             return WriteFile(info, InfoBesideUninstaller(kelcUtil::GetFileHash(Paths::Uninstaller())),
+                              0644) &&
                     chown(info.c_str(), kAttacker, kAttacker) == 0;
          }},
         {"a folder on the way that another user owns, with the attacker's files in it",
@@ -294,8 +300,9 @@ TEST_F(HelperTrust, HandStartedHelperStartsTheUninstallerClean)
         }
         char helperPath[] = KEL_SANDBOX_HELPER;
         char* const argv[] = {helperPath, nullptr};
-        char* const envp[] = {const_cast<char*>("LD_LIBRARY_PATH=/nonexistent"), const_cast<char*>("BASH_ENV=/tmp/x"),
-                              const_cast<char*>("PATH=/tmp:/usr/bin"), const_cast<char*>("IFS=x"), nullptr};
+        char* const envp[] = {const_cast<char*>("LD_LIBRARY_PATH=/nonexistent"),
+                              const_cast<char*>("BASH_ENV=/tmp/x"), const_cast<char*>("PATH=/tmp:/usr/bin"),
+                              const_cast<char*>("IFS=x"), nullptr};
         execve(argv[0], argv, envp);
         _exit(127);
     }

@@ -43,8 +43,8 @@ std::string UnitsWithBuiltHelper()
 {
     const std::string dir = FreshDir();
     fs::copy_file(kUnit + ".socket", dir + "/" KEL_HELPER_ID ".socket");
-    const std::string service = std::regex_replace(ReadText(kUnit + ".service"), std::regex("\nExecStart=[^\n]*"),
-                                                   "\nExecStart=" KEL_HELPER);
+    const std::string service = std::regex_replace(
+        ReadText(kUnit + ".service"), std::regex("\nExecStart=[^\n]*"), "\nExecStart=" KEL_HELPER);
     std::ofstream(dir + "/" KEL_HELPER_ID ".service") << service;
     return dir;
 }
@@ -76,14 +76,17 @@ TEST(HelperUnits, SystemdRatesTheServiceSafeAndFindsNothingToFault)
     const std::string service = dir + "/" KEL_HELPER_ID ".service";
 
     std::string verify;
-    EXPECT_EQ(RunShell(analyze + " verify '" + dir + "/" KEL_HELPER_ID ".socket' '" + service + "'", verify), 0)
+    EXPECT_EQ(RunShell(analyze + " verify '" + dir + "/" KEL_HELPER_ID ".socket' '" + service + "'", verify),
+              0)
         << verify;
     EXPECT_EQ(verify, "");
 
     std::string security;
-    ASSERT_EQ(RunShell(analyze + " security --offline=true --no-pager '" + service + "'", security), 0) << security;
+    ASSERT_EQ(RunShell(analyze + " security --offline=true --no-pager '" + service + "'", security), 0)
+        << security;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(security, m, std::regex("Overall exposure level for [^:]*: ([0-9]+\\.[0-9])")))
+    ASSERT_TRUE(
+        std::regex_search(security, m, std::regex("Overall exposure level for [^:]*: ([0-9]+\\.[0-9])")))
         << security;
     EXPECT_LE(std::stod(m[1].str()), 5.0) << security;
 }

@@ -77,16 +77,20 @@ int main(int argc, char** argv, char** envp)
     std::string self = n > 0 ? std::string(exe, static_cast<size_t>(n)) : "";
     // Replaced on disk while it runs, the file is still this program.
     const std::string deleted = " (deleted)";
-    if (self.size() > deleted.size() && self.compare(self.size() - deleted.size(), deleted.size(), deleted) == 0) {
+    if (self.size() > deleted.size() &&
+        self.compare(self.size() - deleted.size(), deleted.size(), deleted) == 0) {
         self.resize(self.size() - deleted.size());
     }
-    if (self.size() < kSuffix.size() || self.compare(self.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
+    if (self.size() < kSuffix.size() ||
+        self.compare(self.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
         return 1;
     }
     const std::string product = self.substr(0, self.size() - kSuffix.size());
 
     std::ostringstream state;
-    state << "argc=" << argc << "\n" << "argv0=" << (argc > 0 ? argv[0] : "") << "\n" << "exe=" << self << "\n";
+    state << "argc=" << argc << "\n"
+          << "argv0=" << (argc > 0 ? argv[0] : "") << "\n"
+          << "exe=" << self << "\n";
     for (char** e = envp; *e != nullptr; ++e) {
         state << "env=" << *e << "\n";
     }

@@ -49,7 +49,8 @@ protected:
     void SetUp() override
     {
         if (!KEL_OPTIMISED_BUILD) {
-            GTEST_SKIP() << "hardening is for the optimised builds (Release, RelWithDebInfo) without sanitizers";
+            GTEST_SKIP()
+                << "hardening is for the optimised builds (Release, RelWithDebInfo) without sanitizers";
         }
         if (!pkgtest::HaveTool("readelf")) {
             GTEST_SKIP() << "readelf (binutils) is not installed";
@@ -62,7 +63,8 @@ protected:
 TEST_P(Hardening, PositionIndependentExecutable)
 {
     EXPECT_TRUE(std::regex_search(m_elf.header, std::regex(R"(Type:\s+DYN )"))) << m_elf.header;
-    EXPECT_TRUE(std::regex_search(m_elf.dynamic, std::regex(R"(\(FLAGS_1\)\s+Flags:.*\bPIE\b)"))) << m_elf.dynamic;
+    EXPECT_TRUE(std::regex_search(m_elf.dynamic, std::regex(R"(\(FLAGS_1\)\s+Flags:.*\bPIE\b)")))
+        << m_elf.dynamic;
     EXPECT_TRUE(Contains(m_elf.segments, "INTERP")) << "a program, not a library";
 }
 
@@ -74,7 +76,8 @@ TEST_P(Hardening, FullRelro)
     const bool bindNow = std::regex_search(m_elf.dynamic, std::regex(R"(\(BIND_NOW\))")) ||
                          std::regex_search(m_elf.dynamic, std::regex(R"(\(FLAGS\)\s+.*\bBIND_NOW\b)"));
     EXPECT_TRUE(bindNow) << m_elf.dynamic;
-    EXPECT_TRUE(std::regex_search(m_elf.dynamic, std::regex(R"(\(FLAGS_1\)\s+Flags:.*\bNOW\b)"))) << m_elf.dynamic;
+    EXPECT_TRUE(std::regex_search(m_elf.dynamic, std::regex(R"(\(FLAGS_1\)\s+Flags:.*\bNOW\b)")))
+        << m_elf.dynamic;
 }
 
 TEST_P(Hardening, StackProtectorAndFortify)
@@ -86,8 +89,8 @@ TEST_P(Hardening, StackProtectorAndFortify)
     for (const std::string& name : imports) {
         canary = canary || name == "__stack_chk_fail";
         // The fortified variants: __memcpy_chk, __snprintf_chk, __read_chk, ...
-        if (name.size() > 6 && name.compare(0, 2, "__") == 0 && name.compare(name.size() - 4, 4, "_chk") == 0 &&
-            name != "__stack_chk_fail") {
+        if (name.size() > 6 && name.compare(0, 2, "__") == 0 &&
+            name.compare(name.size() - 4, 4, "_chk") == 0 && name != "__stack_chk_fail") {
             checked.push_back(name);
         }
     }

@@ -107,8 +107,8 @@ class Package : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!KEL_OPTIMISED_BUILD || KEL_INSTALL_REFUSED || !pkgtest::HaveTool("dpkg-deb") || !pkgtest::HaveTool("cpack") ||
-            !pkgtest::HaveTool("readelf")) {
+        if (!KEL_OPTIMISED_BUILD || KEL_INSTALL_REFUSED || !pkgtest::HaveTool("dpkg-deb") ||
+            !pkgtest::HaveTool("cpack") || !pkgtest::HaveTool("readelf")) {
             return;
         }
         g_packages = new Packages;
@@ -117,9 +117,10 @@ protected:
             p.problem = "no temporary folder";
             return;
         }
-        const pkgtest::Run run = Command({"cpack", "--config", std::string(KEL_BINARY_DIR) + "/CPackConfig.cmake",
-                                          "-B", p.dir.Path(), "-G", "DEB"},
-                                         p.dir.PathOf("cpack.err"));
+        const pkgtest::Run run =
+            Command({"cpack", "--config", std::string(KEL_BINARY_DIR) + "/CPackConfig.cmake", "-B",
+                     p.dir.Path(), "-G", "DEB"},
+                    p.dir.PathOf("cpack.err"));
         p.main = FindDeb(p.dir.Path(), std::string(KEL_PACKAGE_NAME) + "_");
         p.debug = FindDeb(p.dir.Path(), std::string(KEL_PACKAGE_NAME) + "-dbg_");
         if (run.status != 0 || p.main.empty() || p.debug.empty()) {
@@ -178,7 +179,8 @@ TEST_F(Package, ControlFields)
 
     EXPECT_EQ(Field(P().debug, "Package"), std::string(KEL_PACKAGE_NAME) + "-dbg");
     EXPECT_EQ(Field(P().debug, "Section"), "debug");
-    EXPECT_EQ(Field(P().debug, "Depends"), std::string(KEL_PACKAGE_NAME) + " (= " + KEL_PACKAGE_VERSION + ")");
+    EXPECT_EQ(Field(P().debug, "Depends"),
+              std::string(KEL_PACKAGE_NAME) + " (= " + KEL_PACKAGE_VERSION + ")");
 }
 
 // Every shared library the helper and the tools load comes from a Debian package that the
@@ -200,7 +202,10 @@ TEST_F(Package, DependsOnThePackagesOfItsLibraries)
             std::smatch pkg;
             ASSERT_TRUE(std::regex_search(owner, pkg, std::regex(R"(^([a-z0-9.+-]+)(:[a-z0-9]+)?[,:])")))
                 << m[1] << ": " << owner;
-            EXPECT_TRUE(std::regex_search(depends, std::regex("(^|, )" + std::regex_replace(pkg[1].str(), std::regex(R"([.+])"), R"(\$&)") + R"(( |,|$))")))
+            EXPECT_TRUE(std::regex_search(
+                depends,
+                std::regex("(^|, )" + std::regex_replace(pkg[1].str(), std::regex(R"([.+])"), R"(\$&)") +
+                           R"(( |,|$))")))
                 << program << " needs " << m[1] << " from " << pkg[1] << "; Depends: " << depends;
         }
         EXPECT_GT(needed, 0) << program;
@@ -237,7 +242,8 @@ TEST_F(Package, FilesAndModes)
             if (entry.mode[0] == 'd') {
                 EXPECT_EQ(entry.mode, "drwxr-xr-x") << path;
             } else if (entry.mode[0] == '-') {
-                EXPECT_TRUE(entry.mode == "-rwxr-xr-x" || entry.mode == "-rw-r--r--") << path << " " << entry.mode;
+                EXPECT_TRUE(entry.mode == "-rwxr-xr-x" || entry.mode == "-rw-r--r--")
+                    << path << " " << entry.mode;
             }
             if (path.find("/share/man/") != std::string::npos && entry.mode[0] == '-') {
                 EXPECT_TRUE(std::regex_search(path, std::regex(R"(\.[1-9]\.gz$)"))) << path;
@@ -245,7 +251,8 @@ TEST_F(Package, FilesAndModes)
         }
     }
     // The changelog is what gzip -d gives back, naming this version.
-    const pkgtest::Run changelog = Command({"gzip", "-dc", P().dir.PathOf("root/" + InPackage(doc, "changelog.gz"))});
+    const pkgtest::Run changelog =
+        Command({"gzip", "-dc", P().dir.PathOf("root/" + InPackage(doc, "changelog.gz"))});
     EXPECT_EQ(changelog.status, 0);
     EXPECT_EQ(changelog.out.rfind(std::string(KEL_PACKAGE_NAME) + " (" + KEL_PACKAGE_VERSION + ") ", 0), 0u)
         << changelog.out;
@@ -273,7 +280,8 @@ TEST_F(Package, StrippedProgramsWithSeparateDebugInformation)
         const std::string id = BuildId(program.built);
         ASSERT_GT(id.size(), 2u) << program.built;
         EXPECT_EQ(BuildId(packaged), id);
-        const std::string debugFile = InPackage("lib/debug/.build-id/" + id.substr(0, 2), id.substr(2) + ".debug");
+        const std::string debugFile =
+            InPackage("lib/debug/.build-id/" + id.substr(0, 2), id.substr(2) + ".debug");
         ASSERT_EQ(P().debugEntries.count(debugFile), 1u) << debugFile << " is not in the debug package";
         const std::string debug = P().dir.PathOf("dbgroot/" + debugFile);
         EXPECT_TRUE(Contains(Command({"readelf", "-W", "-S", debug}).out, " .debug_info")) << debug;
@@ -296,8 +304,10 @@ TEST_F(Package, MaintainerScriptsAreExecutableShellScripts)
     // "dpkg-deb -I" marks executable control members with '*'.
     const std::string info = Command({"dpkg-deb", "-I", P().main}).out;
     for (const char* script : {"postinst", "prerm", "postrm"}) {
-        EXPECT_TRUE(std::regex_search(info, std::regex(std::string(R"(\*\s+)") + script + R"(\s+#!/bin/sh\n)")))
-            << script << ":\n" << info;
+        EXPECT_TRUE(
+            std::regex_search(info, std::regex(std::string(R"(\*\s+)") + script + R"(\s+#!/bin/sh\n)")))
+            << script << ":\n"
+            << info;
         const std::string path = P().dir.PathOf(std::string("control/") + script);
         EXPECT_EQ(Command({"sh", "-n", path}).status, 0) << script;
     }
@@ -314,7 +324,8 @@ TEST_F(Package, MaintainerScriptsDriveSystemd)
     ASSERT_EQ(mkdir(tools.c_str(), 0755), 0);
     for (const char* tool : {"deb-systemd-helper", "deb-systemd-invoke", "systemctl"}) {
         ASSERT_TRUE(WriteFile(tools + "/" + tool,
-                              std::string("#!/bin/sh\necho \"") + tool + " $*\" >> '" + log + "'\nexit 0\n", 0755));
+                              std::string("#!/bin/sh\necho \"") + tool + " $*\" >> '" + log + "'\nexit 0\n",
+                              0755));
     }
     const std::string S = kSocket;
     const std::string V = kService;
@@ -329,9 +340,15 @@ TEST_F(Package, MaintainerScriptsDriveSystemd)
         std::vector<std::string> calls;
         const char* dpkgRoot = ""; // set when dpkg installs into another root
     } cases[] = {
-        {"postinst", {"configure", ""}, true, {unmask, wasEnabled, enable, reload, "deb-systemd-invoke start " + S}},
+        {"postinst",
+         {"configure", ""},
+         true,
+         {unmask, wasEnabled, enable, reload, "deb-systemd-invoke start " + S}},
         {"postinst", {"configure", ""}, false, {unmask, wasEnabled, enable}},
-        {"postinst", {"configure", "1.4"}, true, {unmask, wasEnabled, enable, reload, "deb-systemd-invoke restart " + S}},
+        {"postinst",
+         {"configure", "1.4"},
+         true,
+         {unmask, wasEnabled, enable, reload, "deb-systemd-invoke restart " + S}},
         {"postinst", {"triggered", "x"}, true, {}},
         {"postinst", {"configure", ""}, true, {unmask, wasEnabled, enable}, "/target"},
         {"prerm", {"remove"}, true, {}, "/target"},
@@ -364,7 +381,8 @@ TEST_F(Package, MaintainerScriptsDriveSystemd)
         }
         argv.insert(argv.end(), {"sh", script});
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const std::string what = std::string(c.script) + " " + c.args[0] + (c.systemdRuns ? " (systemd runs)" : "") +
+        const std::string what = std::string(c.script) + " " + c.args[0] +
+                                 (c.systemdRuns ? " (systemd runs)" : "") +
                                  (*c.dpkgRoot != '\0' ? " (DPKG_ROOT)" : "");
         EXPECT_EQ(Command(argv).status, 0) << what;
         std::vector<std::string> calls;

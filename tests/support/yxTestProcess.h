@@ -12,8 +12,8 @@
 namespace yxtest {
 
 struct ChildOptions {
-    bool quiet = false;          // standard input and error on /dev/null (else the test's own)
-    bool dieWithParent = false;  // killed when the starting thread ends, even if the test aborts
+    bool quiet = false;            // standard input and error on /dev/null (else the test's own)
+    bool dieWithParent = false;    // killed when the starting thread ends, even if the test aborts
     std::function<void()> prepare; // runs in the child just before exec
 };
 

@@ -99,11 +99,19 @@ TEST_F(KelinfoTest, RoundTrip)
     const std::string v = "0001.0005.0000.0000";
     const yxsToolRun list = Kelinfo({"show", "--list", m_info});
     EXPECT_EQ(list.status, 0);
-    EXPECT_EQ(list.out, "prod\tempty\t" + v + "\t\n"
-                        "prod\ttop.txt\t" + v + "\t" + Hash("top.txt") + "\n"
-                        "keluninst\t" + kUninst + "\t" + v + "\t" + Hash(kUninst) + "\n"
-                        "payload\tPayload/readme.txt\t" + v + "\t" + Hash("Payload/readme.txt") + "\n"
-                        "payload\tPayload/sub/deep.txt\t" + v + "\t" + Hash("Payload/sub/deep.txt") + "\n");
+    EXPECT_EQ(list.out, "prod\tempty\t" + v +
+                            "\t\n"
+                            "prod\ttop.txt\t" +
+                            v + "\t" + Hash("top.txt") +
+                            "\n"
+                            "keluninst\t" +
+                            kUninst + "\t" + v + "\t" + Hash(kUninst) +
+                            "\n"
+                            "payload\tPayload/readme.txt\t" +
+                            v + "\t" + Hash("Payload/readme.txt") +
+                            "\n"
+                            "payload\tPayload/sub/deep.txt\t" +
+                            v + "\t" + Hash("Payload/sub/deep.txt") + "\n");
 
     const yxsToolRun show = Kelinfo({"show", m_info});
     EXPECT_EQ(show.status, 0);
@@ -114,7 +122,8 @@ TEST_F(KelinfoTest, RoundTrip)
 
     const yxsToolRun clean = Kelinfo({"verify", m_info});
     EXPECT_EQ(clean.status, 0);
-    EXPECT_EQ(clean.out, "OK empty\nOK top.txt\nOK " + kUninst + "\nOK Payload/readme.txt\nOK Payload/sub/deep.txt\n");
+    EXPECT_EQ(clean.out,
+              "OK empty\nOK top.txt\nOK " + kUninst + "\nOK Payload/readme.txt\nOK Payload/sub/deep.txt\n");
     EXPECT_EQ(Kelinfo({"verify", "--changed", m_info}).out, "");
 
     // The helper's own check reads the tool's file.
@@ -132,7 +141,8 @@ TEST_F(KelinfoTest, RoundTrip)
     ASSERT_EQ(unlink(P("Payload/sub/deep.txt").c_str()), 0);
     const yxsToolRun dirty = Kelinfo({"verify", m_info});
     EXPECT_EQ(dirty.status, 1);
-    EXPECT_EQ(dirty.out, "OK empty\nOK top.txt\nOK " + kUninst + "\nFAILED Payload/readme.txt\nMISSING Payload/sub/deep.txt\n");
+    EXPECT_EQ(dirty.out, "OK empty\nOK top.txt\nOK " + kUninst +
+                             "\nFAILED Payload/readme.txt\nMISSING Payload/sub/deep.txt\n");
     const yxsToolRun changed = Kelinfo({"verify", "--changed", m_info});
     EXPECT_EQ(changed.status, 1);
     EXPECT_EQ(changed.out, "FAILED Payload/readme.txt\nMISSING Payload/sub/deep.txt\n");
@@ -169,7 +179,8 @@ TEST_F(KelinfoTest, VersionRecords)
     // folder entry scanned: the removed and re-added record is in the last folder, which
     // keeps a second file.
     Write(P("Payload/sub/other.txt"), "other");
-    ASSERT_EQ(Kelinfo({"create", "--root", m_product, "--output", m_info, "--program", "keluninst=KEL"}).status, 0);
+    ASSERT_EQ(
+        Kelinfo({"create", "--root", m_product, "--output", m_info, "--program", "keluninst=KEL"}).status, 0);
     const std::string uninst = P(kUninst);
     const std::string deep = P("Payload/sub/deep.txt");
     const struct {
@@ -214,7 +225,8 @@ TEST_F(KelinfoTest, FailuresSayWhyAndLeaveNothing)
     const std::string missingFolder = m_dir.PathOf("absent");
     const yxsToolRun noRoot = Kelinfo({"create", "--root", missingFolder, "--output", m_info});
     EXPECT_EQ(noRoot.status, 2);
-    EXPECT_EQ(noRoot.err, "kelinfo: cannot read the folder " + missingFolder + ": No such file or directory\n");
+    EXPECT_EQ(noRoot.err,
+              "kelinfo: cannot read the folder " + missingFolder + ": No such file or directory\n");
 
     const std::string nowhere = m_dir.PathOf("no/such/kelinfo.yxc");
     const yxsToolRun noOut = Kelinfo({"create", "--root", m_product, "--output", nowhere});
@@ -225,7 +237,8 @@ TEST_F(KelinfoTest, FailuresSayWhyAndLeaveNothing)
     // A file that is not this product's information file, and a module the vendor did not sign.
     const yxsToolRun notInfo = Kelinfo({"verify", P("top.txt")});
     EXPECT_EQ(notInfo.status, 2);
-    EXPECT_NE(notInfo.err.find("cannot be decrypted and read with the module"), std::string::npos) << notInfo.err;
+    EXPECT_NE(notInfo.err.find("cannot be decrypted and read with the module"), std::string::npos)
+        << notInfo.err;
     const yxsToolRun badModule = yxfRunTool(KELINFO, {"--module", P("top.txt"), "show", P("top.txt")});
     EXPECT_EQ(badModule.status, 2);
     EXPECT_EQ(badModule.err, "kelinfo: the module " + P("top.txt") +

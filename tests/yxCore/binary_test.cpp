@@ -24,7 +24,8 @@ uint8_t* NewBuffer(uint32_t size, uint8_t fill)
 
 bool SameBytes(const yxcBinary& bin, const uint8_t* bytes, uint32_t size)
 {
-    return bin.GetSize() == size && bin.GetBinary() != nullptr && std::memcmp(bin.GetBinary(), bytes, size) == 0;
+    return bin.GetSize() == size && bin.GetBinary() != nullptr &&
+           std::memcmp(bin.GetBinary(), bytes, size) == 0;
 }
 
 void ExpectEmpty(const yxcBinary& bin)
@@ -101,7 +102,8 @@ TEST(Binary, RemoveOwnershipHandsTheBufferBack)
 
 TEST(Binary, NullOrZeroSizeGivesAnEmptyOwner)
 {
-    const yxeBinOwner modes[] = {yxBINOWNER_REFER, yxBINOWNER_OWN, yxBINOWNER_COPY, static_cast<yxeBinOwner>(9)};
+    const yxeBinOwner modes[] = {yxBINOWNER_REFER, yxBINOWNER_OWN, yxBINOWNER_COPY,
+                                 static_cast<yxeBinOwner>(9)};
     for (yxeBinOwner mode : modes) {
         yxcBinary bin(yxBINOWNER_COPY, kBytes, 4);
         EXPECT_EQ(bin.SetBinary(mode, kBytes, 0), nullptr) << mode;

@@ -62,14 +62,10 @@ TEST(IsSameBinary, ComparesLengthThenBytes)
         bool same;
     };
     const Case cases[] = {
-        {a, 0, c, 0, true},
-        {nullptr, 0, nullptr, 0, true},
-        {a, 4, b, 4, true},
-        {a, 3, c, 3, true},
-        {a, 4, c, 4, false},
-        {a, 3, b, 4, false},
-        {a, 4, nullptr, 4, false},
-        {nullptr, 4, b, 4, false},
+        {a, 0, c, 0, true},        {nullptr, 0, nullptr, 0, true},
+        {a, 4, b, 4, true},        {a, 3, c, 3, true},
+        {a, 4, c, 4, false},       {a, 3, b, 4, false},
+        {a, 4, nullptr, 4, false}, {nullptr, 4, b, 4, false},
     };
     for (const Case& t : cases) {
         EXPECT_EQ(yxfIsSameBinary(t.first, t.firstLength, t.second, t.secondLength), t.same)
@@ -118,10 +114,8 @@ TEST(GetTempDir, FirstNonEmptyOfThreeVariables)
         const char* expected;
     };
     const Case cases[] = {
-        {"/var/tmp/", "/x", "/y", "/var/tmp/"},
-        {"", "/x", "/y", "/x"},
-        {nullptr, nullptr, "/y", "/y"},
-        {"", "", "", "/tmp"},
+        {"/var/tmp/", "/x", "/y", "/var/tmp/"}, {"", "/x", "/y", "/x"},
+        {nullptr, nullptr, "/y", "/y"},         {"", "", "", "/tmp"},
         {nullptr, nullptr, nullptr, "/tmp"},
     };
     for (const Case& t : cases) {
@@ -181,7 +175,8 @@ TEST(Sleep, WaitsAtLeastTheTimeAsked)
 
 TEST(GmTime, MatchesTheCLibrary)
 {
-    const time_t stamps[] = {0, 1, -1, 86399, 951782400 /* 2000-02-29 */, INT32_MAX, 4102444800 /* 2100-01-01 */};
+    const time_t stamps[] = {0,         1,         -1, 86399, 951782400 /* 2000-02-29 */,
+                             INT32_MAX, 4102444800 /* 2100-01-01 */};
     for (time_t stamp : stamps) {
         struct tm expected {};
         ASSERT_NE(::gmtime_r(&stamp, &expected), nullptr);

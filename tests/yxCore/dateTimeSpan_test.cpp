@@ -24,7 +24,8 @@ TEST(DateTimeSpan, PartsOfEitherSignSplitBack)
         {3615897, 0, 0, 0, 3615897.0, 3615897, 0, 0, 0, 86781528, 5206891680, 312413500800},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.days << " " << c.hours << ":" << c.minutes << ":" << c.seconds);
+        SCOPED_TRACE(::testing::Message()
+                     << c.days << " " << c.hours << ":" << c.minutes << ":" << c.seconds);
         const yxcDateTimeSpan span(c.days, c.hours, c.minutes, c.seconds);
         EXPECT_EQ(yxSPAN_VALID, span.GetStatus());
         EXPECT_NEAR(c.value, span.GetSpan(), 1e-12);
@@ -61,13 +62,8 @@ TEST(DateTimeSpan, PartsRoundToTheNearestSecondAwayFromZero)
         int32_t days, seconds; // seconds as GetTotalSeconds - days * 86400
     };
     const Case cases[] = {
-        {0.99999999, 1, 0},
-        {-0.99999999, -1, 0},
-        {1.4 / 86400.0, 0, 1},
-        {1.6 / 86400.0, 0, 2},
-        {-1.6 / 86400.0, 0, -2},
-        {0.4 / 86400.0, 0, 0},
-        {-0.4 / 86400.0, 0, 0},
+        {0.99999999, 1, 0},      {-0.99999999, -1, 0},  {1.4 / 86400.0, 0, 1},  {1.6 / 86400.0, 0, 2},
+        {-1.6 / 86400.0, 0, -2}, {0.4 / 86400.0, 0, 0}, {-0.4 / 86400.0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -161,7 +157,8 @@ TEST(DateTimeSpan, FormatWritesTheLength)
         {oneDayTwoHours, "", ""},
         // Longer than the 127 bytes that fit.
         {oneDayTwoHours,
-         "%d .................................................................................................."
+         "%d "
+         ".................................................................................................."
          "..............................",
          ""},
     };

@@ -94,19 +94,19 @@ void ExpectCurrentFields(const struct tm& r, int year, int month, int day, int h
 // Every field, the zone name by its text.
 ::testing::AssertionResult SameFields(const struct tm& a, const struct tm& b)
 {
-    const bool same = a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
-                      a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec &&
-                      a.tm_wday == b.tm_wday && a.tm_yday == b.tm_yday && a.tm_isdst == b.tm_isdst &&
-                      a.tm_gmtoff == b.tm_gmtoff &&
-                      ((a.tm_zone == nullptr && b.tm_zone == nullptr) ||
-                       (a.tm_zone != nullptr && b.tm_zone != nullptr && std::strcmp(a.tm_zone, b.tm_zone) == 0));
+    const bool same =
+        a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+        a.tm_min == b.tm_min && a.tm_sec == b.tm_sec && a.tm_wday == b.tm_wday && a.tm_yday == b.tm_yday &&
+        a.tm_isdst == b.tm_isdst && a.tm_gmtoff == b.tm_gmtoff &&
+        ((a.tm_zone == nullptr && b.tm_zone == nullptr) ||
+         (a.tm_zone != nullptr && b.tm_zone != nullptr && std::strcmp(a.tm_zone, b.tm_zone) == 0));
     if (same) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << a.tm_year << "-" << a.tm_mon << "-" << a.tm_mday << " " << a.tm_hour
-                                         << ":" << a.tm_min << ":" << a.tm_sec << " dst " << a.tm_isdst << " vs "
-                                         << b.tm_year << "-" << b.tm_mon << "-" << b.tm_mday << " " << b.tm_hour
-                                         << ":" << b.tm_min << ":" << b.tm_sec << " dst " << b.tm_isdst;
+    return ::testing::AssertionFailure()
+           << a.tm_year << "-" << a.tm_mon << "-" << a.tm_mday << " " << a.tm_hour << ":" << a.tm_min << ":"
+           << a.tm_sec << " dst " << a.tm_isdst << " vs " << b.tm_year << "-" << b.tm_mon << "-" << b.tm_mday
+           << " " << b.tm_hour << ":" << b.tm_min << ":" << b.tm_sec << " dst " << b.tm_isdst;
 }
 
 } // namespace
@@ -117,14 +117,15 @@ TEST(DateTimeUtil, CalendarFieldsAndDayNumbersMatchPython)
         SCOPED_TRACE(::testing::Message() << m.year << "-" << m.month << "-" << m.day << " " << m.hour << ":"
                                           << m.minute << ":" << m.second);
         double date = -1.0;
-        ASSERT_TRUE(yxcDateTimeUtil::DateFromCurTime(m.year, m.month, m.day, m.hour, m.minute, m.second, date));
+        ASSERT_TRUE(
+            yxcDateTimeUtil::DateFromCurTime(m.year, m.month, m.day, m.hour, m.minute, m.second, date));
         EXPECT_DOUBLE_EQ(DateOf(m), date);
 
         struct tm record {};
         ASSERT_TRUE(yxcDateTimeUtil::CurTimeFromDate(date, record));
-        ExpectCurrentFields(record, static_cast<int>(m.year), static_cast<int>(m.month), static_cast<int>(m.day),
-                            static_cast<int>(m.hour), static_cast<int>(m.minute), static_cast<int>(m.second),
-                            m.dayOfWeek, m.dayOfYear);
+        ExpectCurrentFields(record, static_cast<int>(m.year), static_cast<int>(m.month),
+                            static_cast<int>(m.day), static_cast<int>(m.hour), static_cast<int>(m.minute),
+                            static_cast<int>(m.second), m.dayOfWeek, m.dayOfYear);
 
         // The same fields as UTC seconds, and back.
         yxcDateTimeUtil::ConvertToStandardTM(record);
@@ -132,7 +133,8 @@ TEST(DateTimeUtil, CalendarFieldsAndDayNumbersMatchPython)
         ASSERT_TRUE(yxcDateTimeUtil::StandardTMToTimeT(record, seconds, yxDATETIME_UTC));
         EXPECT_EQ(m.unixSeconds, static_cast<int64_t>(seconds));
         struct tm back {};
-        ASSERT_TRUE(yxcDateTimeUtil::TimeTToStandardTM(static_cast<time_t>(m.unixSeconds), back, yxDATETIME_UTC));
+        ASSERT_TRUE(
+            yxcDateTimeUtil::TimeTToStandardTM(static_cast<time_t>(m.unixSeconds), back, yxDATETIME_UTC));
         yxcDateTimeUtil::ConvertToCurrentTM(back);
         EXPECT_EQ(static_cast<int>(m.year), back.tm_year);
         EXPECT_EQ(static_cast<int>(m.month), back.tm_mon);
@@ -148,16 +150,18 @@ TEST(DateTimeUtil, DateFromCurTimeRejectsFieldsOutsideTheCalendar)
         uint32_t year, month, day, hour, minute, second;
     };
     const Fields rejected[] = {
-        {1969, 12, 31, 23, 59, 59}, {3001, 1, 1, 0, 0, 0},  {2100, 2, 29, 0, 0, 0}, {1900, 2, 29, 0, 0, 0},
-        {2021, 2, 29, 0, 0, 0},     {2021, 4, 31, 0, 0, 0}, {2021, 0, 1, 0, 0, 0},  {2021, 13, 1, 0, 0, 0},
-        {2021, 1, 0, 0, 0, 0},      {2021, 1, 32, 0, 0, 0}, {2021, 1, 1, 24, 0, 0}, {2021, 1, 1, 0, 60, 0},
+        {1969, 12, 31, 23, 59, 59}, {3001, 1, 1, 0, 0, 0},        {2100, 2, 29, 0, 0, 0},
+        {1900, 2, 29, 0, 0, 0},     {2021, 2, 29, 0, 0, 0},       {2021, 4, 31, 0, 0, 0},
+        {2021, 0, 1, 0, 0, 0},      {2021, 13, 1, 0, 0, 0},       {2021, 1, 0, 0, 0, 0},
+        {2021, 1, 32, 0, 0, 0},     {2021, 1, 1, 24, 0, 0},       {2021, 1, 1, 0, 60, 0},
         {2021, 1, 1, 0, 0, 60},     {0xFFFFFFFFu, 1, 1, 0, 0, 0},
     };
     for (const Fields& f : rejected) {
         SCOPED_TRACE(::testing::Message() << f.year << "-" << f.month << "-" << f.day << " " << f.hour << ":"
                                           << f.minute << ":" << f.second);
         double date = 123.25;
-        EXPECT_FALSE(yxcDateTimeUtil::DateFromCurTime(f.year, f.month, f.day, f.hour, f.minute, f.second, date));
+        EXPECT_FALSE(
+            yxcDateTimeUtil::DateFromCurTime(f.year, f.month, f.day, f.hour, f.minute, f.second, date));
         EXPECT_EQ(123.25, date);
     }
     // The leap days that exist.
@@ -202,7 +206,8 @@ TEST(DateTimeUtil, CurTimeFromDateRoundsToTheSecondAndKeepsToTheRange)
             EXPECT_EQ(0, std::memcmp(&before, &record, sizeof(record)));
             continue;
         }
-        ExpectCurrentFields(record, c.year, c.month, c.day, c.hour, c.minute, c.second, c.dayOfWeek, c.dayOfYear);
+        ExpectCurrentFields(record, c.year, c.month, c.day, c.hour, c.minute, c.second, c.dayOfWeek,
+                            c.dayOfYear);
         // Fields it does not own stay as they were.
         EXPECT_EQ(before.tm_gmtoff, record.tm_gmtoff);
         EXPECT_EQ(before.tm_zone, record.tm_zone);
@@ -254,8 +259,9 @@ TEST(DateTimeUtil, LocalConversionsAgreeWithGlibc)
         // year-1900, month 0-11, day, hour, minute, second: plain times, the 2021 gap and overlap
         // in the Eastern zone, and fields mktime must carry over.
         const int records[][6] = {
-            {121, 10, 8, 15, 30, 0}, {121, 2, 14, 2, 30, 0}, {121, 10, 7, 1, 30, 0}, {121, 6, 1, 12, 0, 0},
-            {70, 0, 1, 9, 0, 0},     {121, 0, 32, 25, 61, 0}, {1100, 11, 31, 23, 59, 59},
+            {121, 10, 8, 15, 30, 0},    {121, 2, 14, 2, 30, 0}, {121, 10, 7, 1, 30, 0},
+            {121, 6, 1, 12, 0, 0},      {70, 0, 1, 9, 0, 0},    {121, 0, 32, 25, 61, 0},
+            {1100, 11, 31, 23, 59, 59},
         };
         for (const auto& r : records) {
             struct tm expected {};
@@ -286,10 +292,14 @@ TEST(DateTimeUtil, SystemTimeRecordsConvertBothWays)
     TzGuard tz(kTzKst);
     const uint16_t keep = 0xBEEF;
     for (const Moment& m : kMoments) {
-        yxsSYSTEMTIME fields = {static_cast<uint16_t>(m.year),  static_cast<uint16_t>(m.month),
-                                keep,                          static_cast<uint16_t>(m.day),
-                                static_cast<uint16_t>(m.hour), static_cast<uint16_t>(m.minute),
-                                static_cast<uint16_t>(m.second), keep};
+        yxsSYSTEMTIME fields = {static_cast<uint16_t>(m.year),
+                                static_cast<uint16_t>(m.month),
+                                keep,
+                                static_cast<uint16_t>(m.day),
+                                static_cast<uint16_t>(m.hour),
+                                static_cast<uint16_t>(m.minute),
+                                static_cast<uint16_t>(m.second),
+                                keep};
         time_t seconds = 1;
         ASSERT_TRUE(yxcDateTimeUtil::SystemTimeToTimeT(fields, seconds, yxDATETIME_UTC));
         EXPECT_EQ(m.unixSeconds, static_cast<int64_t>(seconds));

@@ -2,9 +2,9 @@
 // and the fixed-position text reader. Zones are POSIX TZ strings set per test.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
-#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -50,8 +50,8 @@ void ExpectFields(const yxcDateTime& value, const struct tm& own, const struct t
 TEST(DateTime, FromSecondsMatchesGlibcInEachZone)
 {
     // Spread over 1970-3000 (Python-checked in the calendar tests), with daylight-saving moments.
-    const time_t stamps[] = {0,           43200,       31535999,    951782400,   978307199,  1615705200,
-                             1615708800,  1636257599,  1636268400,  1636385400,  2147483648, 4107542400,
+    const time_t stamps[] = {0,           43200,       31535999,    951782400,  978307199,  1615705200,
+                             1615708800,  1636257599,  1636268400,  1636385400, 2147483648, 4107542400,
                              13574608230, 19980368321, 28708562680, 32535215999};
     for (const char* zone : {kTzUtc, kTzKst, kTzEastern}) {
         TzGuard tz(zone);
@@ -97,13 +97,14 @@ TEST(DateTime, ConstructionRejectsWhatIsNoDate)
     EXPECT_EQ(311, fields.GetDayOfYear());
     EXPECT_EQ(20, fields.GetHour_UTC());
 
-    for (const yxcDateTime& bad : {yxcDateTime(2021, 2, 29, 0, 0, 0, yxDATETIME_LOCAL),
-                                   yxcDateTime(1969, 12, 31, 0, 0, 0, yxDATETIME_UTC),
-                                   yxcDateTime(3001, 1, 1, 0, 0, 0, yxDATETIME_UTC),
-                                   yxcDateTime(static_cast<time_t>(-1), yxDATETIME_UTC),
-                                   yxcDateTime(static_cast<time_t>(32535216000), yxDATETIME_UTC), // 3001-01-01
-                                   yxcDateTime(static_cast<time_t>(0), yxDATETIME_LOCAL),          // 1969 here
-                                   yxcDateTime(FileTimeOf(116444736000000000u - 10000000u), yxDATETIME_UTC)}) {
+    for (const yxcDateTime& bad :
+         {yxcDateTime(2021, 2, 29, 0, 0, 0, yxDATETIME_LOCAL),
+          yxcDateTime(1969, 12, 31, 0, 0, 0, yxDATETIME_UTC),
+          yxcDateTime(3001, 1, 1, 0, 0, 0, yxDATETIME_UTC),
+          yxcDateTime(static_cast<time_t>(-1), yxDATETIME_UTC),
+          yxcDateTime(static_cast<time_t>(32535216000), yxDATETIME_UTC), // 3001-01-01
+          yxcDateTime(static_cast<time_t>(0), yxDATETIME_LOCAL),         // 1969 here
+          yxcDateTime(FileTimeOf(116444736000000000u - 10000000u), yxDATETIME_UTC)}) {
         EXPECT_EQ(yxDATETIME_INVALID, bad.GetStatus());
         EXPECT_EQ(0.0, bad.GetDate());
         EXPECT_EQ(0, bad.GetYear());
@@ -218,7 +219,8 @@ TEST(DateTime, LocalAndUtcValuesCompareByInstant)
         {yxcDateTime(2021, 11, 8, 8, 59, 59, yxDATETIME_LOCAL), utc, -1},
         {yxcDateTime(2021, 11, 8, 9, 0, 1, yxDATETIME_LOCAL), utc, 1},
         {yxcDateTime(2021, 11, 8, 3, 0, 0, yxDATETIME_UTC), seoul, 1}, // earlier fields, later instant
-        {yxcDateTime(1970, 1, 1, 0, 0, 0, yxDATETIME_UTC), yxcDateTime(1970, 1, 1, 9, 0, 0, yxDATETIME_LOCAL), 0},
+        {yxcDateTime(1970, 1, 1, 0, 0, 0, yxDATETIME_UTC), yxcDateTime(1970, 1, 1, 9, 0, 0, yxDATETIME_LOCAL),
+         0},
         {yxcDateTime(3000, 12, 31, 23, 59, 59, yxDATETIME_UTC), yxcDateTime(402134.0, yxDATETIME_LOCAL), 1},
     };
     for (const Case& c : cases) {
@@ -257,7 +259,8 @@ TEST(DateTime, SpansMoveTheValueWithinTheRange)
     const yxcDateTime edge = lastHour + yxcDateTimeSpan(0, 1, 0, 0);
     EXPECT_EQ(yxDATETIME_VALID, edge.GetStatus());
     EXPECT_EQ(3001, edge.GetYear());
-    const yxcDateTime early = yxcDateTime(1970, 1, 1, 0, 0, 0, yxDATETIME_LOCAL) - yxcDateTimeSpan(0, 0, 0, 1);
+    const yxcDateTime early =
+        yxcDateTime(1970, 1, 1, 0, 0, 0, yxDATETIME_LOCAL) - yxcDateTimeSpan(0, 0, 0, 1);
     EXPECT_EQ(yxDATETIME_INVALID, early.GetStatus());
 
     // Mixed-sign spans: 2 days less 3 hours.
@@ -286,8 +289,8 @@ TEST(DateTime, SpansMoveTheValueWithinTheRange)
     EXPECT_EQ(yxDATETIME_INVALID, assigned.GetStatus());
     EXPECT_EQ(0.0, assigned.GetDate());
 
-    const yxcDateTimeSpan between = yxcDateTime(2024, 3, 1, 0, 0, 0, yxDATETIME_UTC) -
-                                    yxcDateTime(2024, 2, 28, 12, 0, 0, yxDATETIME_UTC);
+    const yxcDateTimeSpan between =
+        yxcDateTime(2024, 3, 1, 0, 0, 0, yxDATETIME_UTC) - yxcDateTime(2024, 2, 28, 12, 0, 0, yxDATETIME_UTC);
     EXPECT_DOUBLE_EQ(1.5, between.GetSpan());
     EXPECT_EQ(36, between.GetTotalHours());
 }

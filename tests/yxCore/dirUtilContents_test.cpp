@@ -64,8 +64,13 @@ TEST_F(DirUtilContentsTest, IsEmptyCountsEveryKindOfEntry)
         std::string folder;
         bool empty;
     } cases[] = {
-        {"empty", true}, {"hidden", false}, {"subonly", false}, {"fifo", false},
-        {"nested/inner", true}, {"nested", false}, {"missing", true},
+        {"empty", true},
+        {"hidden", false},
+        {"subonly", false},
+        {"fifo", false},
+        {"nested/inner", true},
+        {"nested", false},
+        {"missing", true},
         // A file is not a folder: its folder is searched with its name as the filter.
         {"hidden/.h", false},
     };

@@ -56,9 +56,15 @@ TEST_F(DirUtilTest, OnlyFoldersExist)
         std::string path;
         bool exists;
     } cases[] = {
-        {PathOf("dir"), true},       {PathOf("dir/"), true},      {PathOf("dirlink"), true},
-        {PathOf("file"), false},     {PathOf("dangling"), false}, {PathOf("loop1"), false},
-        {PathOf("missing"), false},  {"", false},                 {"/", true},
+        {PathOf("dir"), true},
+        {PathOf("dir/"), true},
+        {PathOf("dirlink"), true},
+        {PathOf("file"), false},
+        {PathOf("dangling"), false},
+        {PathOf("loop1"), false},
+        {PathOf("missing"), false},
+        {"", false},
+        {"/", true},
         {PathOf("") + std::string("dir\0x", 5), false},
     };
     for (const auto& t : cases) {

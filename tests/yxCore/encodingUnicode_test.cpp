@@ -108,28 +108,28 @@ struct IllFormed8 {
 };
 
 const IllFormed8 kIllFormed8[] = {
-    {"\xC0\xAF", yxUNI_SOURCE_ILLEGAL, 0},                           // overlong lead
-    {"\xC1\xBF", yxUNI_SOURCE_ILLEGAL, 0},                           // overlong lead
-    {"\xE0\x80\x80", yxUNI_SOURCE_ILLEGAL, 0},                       // overlong three bytes
-    {"\xE0\x9F\xBF", yxUNI_SOURCE_ILLEGAL, 0},                       // overlong three bytes
-    {"\xED\xA0\x80", yxUNI_SOURCE_ILLEGAL, 0},                       // encoded surrogate
-    {"\xED\xBF\xBF", yxUNI_SOURCE_ILLEGAL, 0},                       // encoded surrogate
-    {"\xF0\x8F\xBF\xBF", yxUNI_SOURCE_ILLEGAL, 0},                   // overlong four bytes
-    {"\xF4\x90\x80\x80", yxUNI_SOURCE_ILLEGAL, 0},                   // above U+10FFFF
-    {"\xF5\x80\x80\x80", yxUNI_SOURCE_ILLEGAL, 0},                   // lead beyond Unicode
-    {"\xF8\x88\x80\x80\x80", yxUNI_SOURCE_ILLEGAL, 0},               // five-byte form
-    {"\xFC\x84\x80\x80\x80\x80", yxUNI_SOURCE_ILLEGAL, 0},           // six-byte form
-    {"\x80", yxUNI_SOURCE_ILLEGAL, 0},                               // lone continuation
+    {"\xC0\xAF", yxUNI_SOURCE_ILLEGAL, 0},                 // overlong lead
+    {"\xC1\xBF", yxUNI_SOURCE_ILLEGAL, 0},                 // overlong lead
+    {"\xE0\x80\x80", yxUNI_SOURCE_ILLEGAL, 0},             // overlong three bytes
+    {"\xE0\x9F\xBF", yxUNI_SOURCE_ILLEGAL, 0},             // overlong three bytes
+    {"\xED\xA0\x80", yxUNI_SOURCE_ILLEGAL, 0},             // encoded surrogate
+    {"\xED\xBF\xBF", yxUNI_SOURCE_ILLEGAL, 0},             // encoded surrogate
+    {"\xF0\x8F\xBF\xBF", yxUNI_SOURCE_ILLEGAL, 0},         // overlong four bytes
+    {"\xF4\x90\x80\x80", yxUNI_SOURCE_ILLEGAL, 0},         // above U+10FFFF
+    {"\xF5\x80\x80\x80", yxUNI_SOURCE_ILLEGAL, 0},         // lead beyond Unicode
+    {"\xF8\x88\x80\x80\x80", yxUNI_SOURCE_ILLEGAL, 0},     // five-byte form
+    {"\xFC\x84\x80\x80\x80\x80", yxUNI_SOURCE_ILLEGAL, 0}, // six-byte form
+    {"\x80", yxUNI_SOURCE_ILLEGAL, 0},                     // lone continuation
     {"\xBF", yxUNI_SOURCE_ILLEGAL, 0},
     {"\xFE", yxUNI_SOURCE_ILLEGAL, 0},
     {"\xFF", yxUNI_SOURCE_ILLEGAL, 0},
-    {"\xE2\x82", yxUNI_SOURCE_EXHAUSTED, 0},                         // truncated
+    {"\xE2\x82", yxUNI_SOURCE_EXHAUSTED, 0}, // truncated
     {"\x61\xC3", yxUNI_SOURCE_EXHAUSTED, 1},
     {"\xF0\x9F\x98", yxUNI_SOURCE_EXHAUSTED, 0},
-    {"\xE2\x28\xA1", yxUNI_SOURCE_ILLEGAL, 0},                       // bad continuation
+    {"\xE2\x28\xA1", yxUNI_SOURCE_ILLEGAL, 0}, // bad continuation
     {"\xC3\x28", yxUNI_SOURCE_ILLEGAL, 0},
     {"\x61\xE2\x82\xAC\x62\xF0\x9F", yxUNI_SOURCE_EXHAUSTED, 5},
-    {"\xF0\x9F\x98\x80\x80", yxUNI_SOURCE_ILLEGAL, 4},               // stray continuation after
+    {"\xF0\x9F\x98\x80\x80", yxUNI_SOURCE_ILLEGAL, 4}, // stray continuation after
 };
 
 TEST(UnicodeRoutines, IllFormedUtf8StopsAtTheFaultInBothModes)
@@ -242,7 +242,8 @@ TEST(UnicodeRoutines, Utf32AboveUnicodeTowardsUtf8IsReplacedAndReported)
     yxUTF8 out[16];
     const yxUTF32* from = surrogate;
     yxUTF8* to = out;
-    EXPECT_EQ(ConvertUTF32toUTF8(&from, surrogate + 2, &to, out + sizeof out, yxUNI_STRICT), yxUNI_SOURCE_ILLEGAL);
+    EXPECT_EQ(ConvertUTF32toUTF8(&from, surrogate + 2, &to, out + sizeof out, yxUNI_STRICT),
+              yxUNI_SOURCE_ILLEGAL);
     EXPECT_EQ(from, surrogate + 1);
 }
 

@@ -44,7 +44,8 @@ protected:
 
 TEST_F(FileFindTest, FiltersMatchLikeFnmatchWithoutFlags)
 {
-    const std::set<std::string> all{".", "..", "a.txt", "b.TXT", "c", ".hidden", "d.tar.gz", "e.txt.bak", "sub"};
+    const std::set<std::string> all{".",       "..",       "a.txt",     "b.TXT", "c",
+                                    ".hidden", "d.tar.gz", "e.txt.bak", "sub"};
     const struct {
         std::string filter;
         std::set<std::string> names;

@@ -54,8 +54,12 @@ TEST_F(FileUtilTest, OnlyRegularFilesExist)
         std::string path;
         bool exists;
     } cases[] = {
-        {PathOf("file"), true},      {PathOf("filelink"), true}, {PathOf("dir"), false},
-        {PathOf("dangling"), false}, {"/dev/null", false},       {"", false},
+        {PathOf("file"), true},
+        {PathOf("filelink"), true},
+        {PathOf("dir"), false},
+        {PathOf("dangling"), false},
+        {"/dev/null", false},
+        {"", false},
         {PathOf("") + std::string("file\0x", 6), false},
     };
     for (const auto& t : cases) {
@@ -203,7 +207,7 @@ TEST_F(FileUtilTest, SetReadOnlyPermissionTable)
         int who;
         mode_t expected;
     } cases[] = {
-        {true, 6, 0444}, {true, 2, 0440}, {true, 4, 0404}, {true, 1, 0400}, {true, 0, 0400},
+        {true, 6, 0444},  {true, 2, 0440},  {true, 4, 0404},  {true, 1, 0400},  {true, 0, 0400},
         {false, 2, 0660}, {false, 0, 0600}, {false, 1, 0600}, {false, 4, 0604}, {false, 6, 0664},
     };
     for (const auto& t : cases) {
@@ -258,13 +262,25 @@ TEST(VersionCompare, Table)
         const char* second;
         int32_t expected;
     } cases[] = {
-        {"1.10", "1.9", 1},  {"1.0", "1.0.0", 2}, {"2,0", "2.0", 0},   {"5", "6", 4},
-        {"1.0", "", 4},      {"", "1.0", 3},      {"", "", 3},         {"1.2,3", "1.2", 4},
-        {"1.x", "1.0", 0},   {"1.2.3", "1.2.3", 0}, {"1.2.4", "1.2.3", 1}, {"0.9", "1.0", 2},
-        {"4294967295.0", "1.0", 1}, {"1.0.1", "1.0", 1}, {"1,2,3", "1,2,10", 2},
+        {"1.10", "1.9", 1},
+        {"1.0", "1.0.0", 2},
+        {"2,0", "2.0", 0},
+        {"5", "6", 4},
+        {"1.0", "", 4},
+        {"", "1.0", 3},
+        {"", "", 3},
+        {"1.2,3", "1.2", 4},
+        {"1.x", "1.0", 0},
+        {"1.2.3", "1.2.3", 0},
+        {"1.2.4", "1.2.3", 1},
+        {"0.9", "1.0", 2},
+        {"4294967295.0", "1.0", 1},
+        {"1.0.1", "1.0", 1},
+        {"1,2,3", "1,2,10", 2},
     };
     for (const auto& t : cases) {
-        EXPECT_EQ(yxcFileUtil::VersionCompare(t.first, t.second), t.expected) << t.first << " vs " << t.second;
+        EXPECT_EQ(yxcFileUtil::VersionCompare(t.first, t.second), t.expected)
+            << t.first << " vs " << t.second;
     }
 }
 
@@ -302,7 +318,8 @@ TEST_F(FileUtilTest, SetBinaryReplacesTheContent)
     EXPECT_EQ(ReadText(PathOf("f")), "");
 
     ASSERT_EQ(::mkdir(PathOf("dir").c_str(), 0755), 0);
-    EXPECT_FALSE(yxcFileUtil::SetBinary(PathOf("dir"), empty)) << "an empty buffer must not hide a failed open";
+    EXPECT_FALSE(yxcFileUtil::SetBinary(PathOf("dir"), empty))
+        << "an empty buffer must not hide a failed open";
     EXPECT_FALSE(yxcFileUtil::SetBinary("relative", buffer));
     EXPECT_FALSE(Exists("relative"));
 }

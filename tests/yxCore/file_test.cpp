@@ -329,7 +329,9 @@ TEST_F(FileTest, AwkwardPaths)
     }
     tooLong += "f";
     const std::string failing[] = {
-        PathOf("loop1"), PathOf("dangling"), tooLong,
+        PathOf("loop1"),
+        PathOf("dangling"),
+        tooLong,
         // With the NUL the system would see, and create, a different file.
         PathOf("") + std::string("cut\0tail", 8),
     };

@@ -79,7 +79,8 @@ TEST(HexText, EmptyTextSucceedsWithNoBytes)
 // two hex digits follow stream extraction: a failed read stores 0, a sign or space is accepted.
 TEST(HexText, PairsFollowStreamExtraction)
 {
-    const char* pairs[] = {"zz", "g1", "1g", "0x", " f", "f ", "+f", "-1", "x1", "  ", "0X", "00", "7F", "80"};
+    const char* pairs[] = {"zz", "g1", "1g", "0x", " f", "f ", "+f",
+                           "-1", "x1", "  ", "0X", "00", "7F", "80"};
     for (const char* pair : pairs) {
         SCOPED_TRACE(pair);
         std::istringstream in(pair);

@@ -31,8 +31,17 @@ TEST(NumberFormat, DoublesInGeneralNotationLikePrintfG)
     EXPECT_EQ(yxcStringUtil::ToyxString(100.0), "100");
     EXPECT_EQ(yxcStringUtil::ToyxString(1234567.0), "1.23457e+06");
     EXPECT_EQ(yxcStringUtil::ToyxString(0.00001), "1e-05");
-    const double values[] = {0.0, -0.0, 1.5, -2.25, 123456.0, 999999.5, 1e100, 5e-324, 3.14159265358979,
-                             std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity()};
+    const double values[] = {0.0,
+                             -0.0,
+                             1.5,
+                             -2.25,
+                             123456.0,
+                             999999.5,
+                             1e100,
+                             5e-324,
+                             3.14159265358979,
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::infinity()};
     for (double v : values) {
         char expected[64];
         std::snprintf(expected, sizeof expected, "%g", v);

@@ -110,7 +110,8 @@ protected:
         for (const char* d : {"A", "B", "A/AA", "A/AB", "A/AA/AAA", "B/BA"}) {
             MakeDir(d);
         }
-        for (const char* f : {"f1", "f2", ".f3", "A/a1", "A/a2", "A/AA/aa1", "A/AA/AAA/aaa1", "B/b1", "B/BA/ba1"}) {
+        for (const char* f :
+             {"f1", "f2", ".f3", "A/a1", "A/a2", "A/AA/aa1", "A/AA/AAA/aaa1", "B/b1", "B/BA/ba1"}) {
             MakeFile(f);
         }
     }
@@ -181,7 +182,8 @@ TEST_F(PathScanTest, LinksBackToAncestorsAndSharedTargetsAreSearchedOnce)
     expectedFolders.insert(outsideRoot + "/o");
     expectedFolders.insert(outsideRoot + "/o/again");
     EXPECT_EQ(PathsOf(recorder.events, 'D'), expectedFolders);
-    const std::set<std::string> expectedFiles{At("r1"), At("A/a1"), outsideRoot + "/top", outsideRoot + "/o/of"};
+    const std::set<std::string> expectedFiles{At("r1"), At("A/a1"), outsideRoot + "/top",
+                                              outsideRoot + "/o/of"};
     EXPECT_EQ(PathsOf(recorder.events, 'F'), expectedFiles);
     EXPECT_EQ(recorder.events.size(), expectedFolders.size() + expectedFiles.size());
 }
@@ -195,7 +197,8 @@ TEST_F(PathScanTest, StopFromEitherHandlerEndsTheScanAtOnce)
     for (size_t stopAt = 0; stopAt < full.events.size(); ++stopAt) {
         Recorder recorder(static_cast<int>(stopAt));
         yxcPathScan().Scan(Root(), recorder, true);
-        const std::vector<Event> prefix(full.events.begin(), full.events.begin() + static_cast<long>(stopAt) + 1);
+        const std::vector<Event> prefix(full.events.begin(),
+                                        full.events.begin() + static_cast<long>(stopAt) + 1);
         EXPECT_EQ(recorder.events, prefix) << "stop at " << full.events[stopAt];
         EXPECT_FALSE(recorder.stopSetOnEntry);
     }
@@ -316,6 +319,7 @@ TEST_F(PathScanTest, StartPathThatIsNoFolderFiltersBothSearchesByItsName)
     MakeDir("p/other");
     Recorder recorder;
     yxcPathScan().Scan(At("p/*.txt"), "*", recorder, true);
-    EXPECT_EQ(PathsOf(recorder.events, 'F'), (std::set<std::string>{At("p/a.txt"), At("p/sub.txt/inner.txt")}));
+    EXPECT_EQ(PathsOf(recorder.events, 'F'),
+              (std::set<std::string>{At("p/a.txt"), At("p/sub.txt/inner.txt")}));
     EXPECT_EQ(PathsOf(recorder.events, 'D'), std::set<std::string>{At("p/sub.txt")});
 }

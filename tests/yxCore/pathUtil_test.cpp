@@ -38,8 +38,13 @@ std::string RealPath(const std::string& path)
 TEST(PathText, AppendAndRemoveSeparator)
 {
     const TextCase appended[] = {
-        {"/a/b", "/a/b/"}, {"/a/b/", "/a/b/"}, {" /a/b ", "/a/b/"}, {"", ""},
-        {"/", "/"},        {"a", "a/"},        {"  ", "  /"} /* all spaces: Trim keeps them */,
+        {"/a/b", "/a/b/"},
+        {"/a/b/", "/a/b/"},
+        {" /a/b ", "/a/b/"},
+        {"", ""},
+        {"/", "/"},
+        {"a", "a/"},
+        {"  ", "  /"} /* all spaces: Trim keeps them */,
     };
     for (const TextCase& t : appended) {
         EXPECT_EQ(yxcPathUtil::AppendSeparator(t.input), t.expected) << '"' << t.input << '"';
@@ -55,8 +60,8 @@ TEST(PathText, AppendAndRemoveSeparator)
 TEST(PathText, AppendPath)
 {
     const PairCase cases[] = {
-        {"", "b", ""}, {"/a", "b", "/a/b"}, {"/a/", "b", "/a/b"}, {"/a/", "", "/a/"},
-        {"a/", "/b", "a//b"}, {"a", "b c", "a/b c"},
+        {"", "b", ""},      {"/a", "b", "/a/b"},  {"/a/", "b", "/a/b"},
+        {"/a/", "", "/a/"}, {"a/", "/b", "a//b"}, {"a", "b c", "a/b c"},
     };
     for (const PairCase& t : cases) {
         EXPECT_EQ(yxcPathUtil::AppendPath(t.first, t.second), t.expected) << t.first << " + " << t.second;
@@ -66,7 +71,7 @@ TEST(PathText, AppendPath)
 TEST(PathText, DirectoryName)
 {
     const TextCase cases[] = {
-        {"kelinfo.yxc", ""}, {"/", "/"}, {"", ""}, {"/a/b/c.txt", "/a/b/"},
+        {"kelinfo.yxc", ""}, {"/", "/"},  {"", ""},      {"/a/b/c.txt", "/a/b/"},
         {"/a/b/", "/a/b/"},  {"/x", "/"}, {"a/b", "a/"},
     };
     for (const TextCase& t : cases) {
@@ -82,8 +87,8 @@ TEST(PathText, FileName)
         const char* expected;
     };
     const Case cases[] = {
-        {"/a/b/", true, ""},         {"a", false, "a"},           {"/x/.hidden", false, ""},
-        {"/x/a.b.c", false, "a.b"},  {"/x/a.b.c", true, "a.b.c"}, {"", true, ""},
+        {"/a/b/", true, ""},          {"a", false, "a"},           {"/x/.hidden", false, ""},
+        {"/x/a.b.c", false, "a.b"},   {"/x/a.b.c", true, "a.b.c"}, {"", true, ""},
         {"a.tar.gz", false, "a.tar"}, {"README", false, "README"}, {"/a.d/file", false, "file"},
     };
     for (const Case& t : cases) {
@@ -94,15 +99,19 @@ TEST(PathText, FileName)
 TEST(PathText, ExtensionAndChangeExtension)
 {
     const TextCase extensions[] = {
-        {"/a/b.txt", ".txt"}, {"/a.d/file", ""}, {"/a/.profile", ".profile"},
-        {"", ""},             {"a.b/c", ""},     {"x.", "."},
+        {"/a/b.txt", ".txt"}, {"/a.d/file", ""}, {"/a/.profile", ".profile"}, {"", ""},
+        {"a.b/c", ""},        {"x.", "."},
     };
     for (const TextCase& t : extensions) {
         EXPECT_EQ(yxcPathUtil::GetExtension(t.input), t.expected) << t.input;
     }
     const PairCase changed[] = {
-        {"/a/b.txt", ".bak", "/a/b.bak"}, {"/a/b", ".bak", "/a/b.bak"}, {"/a.d/b", ".bak", "/a.bak"},
-        {"a.b/c", ".d", "a.d"},           {"", ".x", ""},               {"/a/b.txt", "", "/a/b"},
+        {"/a/b.txt", ".bak", "/a/b.bak"},
+        {"/a/b", ".bak", "/a/b.bak"},
+        {"/a.d/b", ".bak", "/a.bak"},
+        {"a.b/c", ".d", "a.d"},
+        {"", ".x", ""},
+        {"/a/b.txt", "", "/a/b"},
     };
     for (const PairCase& t : changed) {
         EXPECT_EQ(yxcPathUtil::ChangeExtension(t.first, t.second), t.expected) << t.first;
@@ -123,20 +132,23 @@ TEST(PathText, RootSeparatorAndPlatformAnswers)
 TEST(PathText, ExtractRelativePath)
 {
     const PairCase cases[] = {
-        {"/a/b", "/a/b/c/d/", "c/d"}, {"/a/b/", "/a/b/c", "c"}, {"/a", "/a", ""},
-        {"/A", "/a/b", ""},           {"/a", "/ab/c", "b/c"},   {"/a/b/c", "/a", ""},
-        {"", "/x/", "x"},             {"/a", "/a\\b\\", "b"},   {"/b", "/a/b", ""},
+        {"/a/b", "/a/b/c/d/", "c/d"}, {"/a/b/", "/a/b/c", "c"}, {"/a", "/a", ""}, {"/A", "/a/b", ""},
+        {"/a", "/ab/c", "b/c"},       {"/a/b/c", "/a", ""},     {"", "/x/", "x"}, {"/a", "/a\\b\\", "b"},
+        {"/b", "/a/b", ""},
     };
     for (const PairCase& t : cases) {
-        EXPECT_EQ(yxcPathUtil::ExtractRelativePath(t.first, t.second), t.expected) << t.first << " | " << t.second;
+        EXPECT_EQ(yxcPathUtil::ExtractRelativePath(t.first, t.second), t.expected)
+            << t.first << " | " << t.second;
     }
 }
 
 TEST(PathText, DirectoryAndFileNameRebuildThePath)
 {
-    const char* paths[] = {"/a/b/c.txt", "/a/b/", "/x", "/", "a/b", "rel/dir/.hidden", "/sp ace/n\nl/\xff\xfe"};
+    const char* paths[] = {"/a/b/c.txt",           "/a/b/", "/x", "/", "a/b", "rel/dir/.hidden",
+                           "/sp ace/n\nl/\xff\xfe"};
     for (const char* path : paths) {
-        EXPECT_EQ(yxcPathUtil::AppendPath(yxcPathUtil::GetDirectoryName(path), yxcPathUtil::GetFileName(path, true)),
+        EXPECT_EQ(yxcPathUtil::AppendPath(yxcPathUtil::GetDirectoryName(path),
+                                          yxcPathUtil::GetFileName(path, true)),
                   path);
     }
 }
@@ -156,8 +168,8 @@ TEST_F(AbsolutePath, ResolvesDotsRepeatsAndLinks)
     MakeLink(PathOf("sub"), PathOf("link"));
     const std::string expected = RealPath(PathOf("sub"));
     ASSERT_FALSE(expected.empty());
-    const std::string inputs[] = {PathOf("sub"), PathOf("sub/"), PathOf("sub/../sub/"), PathOf("./sub//"),
-                                  PathOf("link"), PathOf("link/.")};
+    const std::string inputs[] = {PathOf("sub"),     PathOf("sub/"), PathOf("sub/../sub/"),
+                                  PathOf("./sub//"), PathOf("link"), PathOf("link/.")};
     for (const std::string& input : inputs) {
         yxString out;
         EXPECT_TRUE(yxcPathUtil::GetAbsolutePathName(input, out)) << input;

@@ -102,13 +102,12 @@ TEST(StringList, UpdateReplacesOnlyValidNewEntries)
         Strings after;
     };
     const Case cases[] = {
-        {1, "z", true, {"x", "z"}},
-        {0, "y", false, {"x", "y"}},  // already present elsewhere
-        {0, "x", false, {"x", "y"}},  // already present at the index itself
-        {0, "", false, {"x", "y"}},   // empty entry
-        {5, "z", false, {"x", "y"}},  // beyond the end
-        {2, "z", false, {"x", "y"}},  // exactly the count
-        {-1, "z", false, {"x", "y"}}, // negative
+        {1, "z", true, {"x", "z"}},   {0, "y", false, {"x", "y"}}, // already present elsewhere
+        {0, "x", false, {"x", "y"}},                               // already present at the index itself
+        {0, "", false, {"x", "y"}},                                // empty entry
+        {5, "z", false, {"x", "y"}},                               // beyond the end
+        {2, "z", false, {"x", "y"}},                               // exactly the count
+        {-1, "z", false, {"x", "y"}},                              // negative
     };
     for (const Case& c : cases) {
         yxcStringList list;
@@ -175,11 +174,7 @@ TEST(StringList, NameAndValueSplitAtTheFirstSeparator)
         const char* value;
     };
     const Case cases[] = {
-        {"a=b=c", "a", "b=c"},
-        {"abc", "abc", ""},
-        {"=v", "", "v"},
-        {"k=", "k", ""},
-        {"", "", ""},
+        {"a=b=c", "a", "b=c"}, {"abc", "abc", ""}, {"=v", "", "v"}, {"k=", "k", ""}, {"", "", ""},
     };
     for (const Case& c : cases) {
         yxcStringList list;

@@ -32,10 +32,17 @@ TEST(StringCompare, CaseSensitiveOrder)
         int sign;
     };
     const Case cases[] = {
-        {"", "", 0},           {"abc", "abc", 0},    {"ab", "abc", -1}, {"abc", "ab", 1},
-        {"abd", "abc", 1},     {"abc", "abd", -1},   {"", "a", -1},     {"ABC", "abc", -1},
+        {"", "", 0},
+        {"abc", "abc", 0},
+        {"ab", "abc", -1},
+        {"abc", "ab", 1},
+        {"abd", "abc", 1},
+        {"abc", "abd", -1},
+        {"", "a", -1},
+        {"ABC", "abc", -1},
         // Bytes compare unsigned: a high byte sorts after ASCII.
-        {"\xE9", "z", 1},      {yxString("a\0b", 3), yxString("a\0c", 3), -1},
+        {"\xE9", "z", 1},
+        {yxString("a\0b", 3), yxString("a\0c", 3), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a + " | " + c.b);
@@ -63,13 +70,20 @@ TEST(StringSubstrings, CountsAreClamped)
         yxString got, expected;
     };
     const Case cases[] = {
-        {yxcStringUtil::Left("hi", 5), "hi"},          {yxcStringUtil::Left("hello", 2), "he"},
-        {yxcStringUtil::Left("hello", 0), ""},         {yxcStringUtil::Left("", 3), ""},
-        {yxcStringUtil::Right("hello", 2), "lo"},      {yxcStringUtil::Right("hello", 5), "hello"},
-        {yxcStringUtil::Right("hello", 0xFFFFFFFFu), "hello"}, {yxcStringUtil::Right("hello", 0), ""},
-        {yxcStringUtil::Mid("hello", 1, 3), "ell"},    {yxcStringUtil::Mid("hello", 3, 100), "lo"},
-        {yxcStringUtil::Mid("hello", 5, 1), ""},       {yxcStringUtil::Mid("hello", 9, 1), ""},
-        {yxcStringUtil::Mid("hello", 0, 0), ""},       {yxcStringUtil::Mid("hello", 0, 0xFFFFFFFFu), "hello"},
+        {yxcStringUtil::Left("hi", 5), "hi"},
+        {yxcStringUtil::Left("hello", 2), "he"},
+        {yxcStringUtil::Left("hello", 0), ""},
+        {yxcStringUtil::Left("", 3), ""},
+        {yxcStringUtil::Right("hello", 2), "lo"},
+        {yxcStringUtil::Right("hello", 5), "hello"},
+        {yxcStringUtil::Right("hello", 0xFFFFFFFFu), "hello"},
+        {yxcStringUtil::Right("hello", 0), ""},
+        {yxcStringUtil::Mid("hello", 1, 3), "ell"},
+        {yxcStringUtil::Mid("hello", 3, 100), "lo"},
+        {yxcStringUtil::Mid("hello", 5, 1), ""},
+        {yxcStringUtil::Mid("hello", 9, 1), ""},
+        {yxcStringUtil::Mid("hello", 0, 0), ""},
+        {yxcStringUtil::Mid("hello", 0, 0xFFFFFFFFu), "hello"},
         {yxcStringUtil::Mid("", 0, 1), ""},
     };
     for (const Case& c : cases) {

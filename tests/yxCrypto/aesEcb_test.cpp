@@ -54,7 +54,8 @@ TEST_P(AesEcb, RandomDataAgreesWithOpenSslBothWays)
             ASSERT_TRUE(crypto.AesSetupKey(key.data(), static_cast<uint32_t>(keyBytes * 8)));
             const uint32_t outLen = crypto.AesCalcDataLength(static_cast<uint32_t>(length));
             Bytes cipher(outLen);
-            ASSERT_TRUE(crypto.AesEncryptData(plain.data(), static_cast<uint32_t>(length), cipher.data(), outLen));
+            ASSERT_TRUE(
+                crypto.AesEncryptData(plain.data(), static_cast<uint32_t>(length), cipher.data(), outLen));
             Bytes filled = plain;
             filled.resize(outLen, 0);
             const Bytes reference = OsslCipher(AesEcbCipher(keyBytes), key, nullptr, filled, true, false);

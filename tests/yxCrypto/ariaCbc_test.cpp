@@ -61,7 +61,8 @@ TEST(AriaCbc, RandomDataAgreesWithOpenSslBothWays)
             ASSERT_TRUE(crypto.AriaSetupKey(key.data(), static_cast<uint32_t>(keyBytes * 8)));
             const uint32_t outLen = crypto.AriaCalcDataLength(static_cast<uint32_t>(length));
             Bytes cipher(outLen);
-            ASSERT_TRUE(crypto.AriaEncryptData(plain.data(), static_cast<uint32_t>(length), cipher.data(), outLen));
+            ASSERT_TRUE(
+                crypto.AriaEncryptData(plain.data(), static_cast<uint32_t>(length), cipher.data(), outLen));
             const Bytes reference = OsslCipher(AriaCbc(keyBytes), key, kIv.data(), plain, true, true);
             ASSERT_EQ(ToHex(reference), ToHex(cipher)) << keyBytes * 8 << "-bit key, length " << length;
 
@@ -87,7 +88,8 @@ TEST(AriaCbc, CapacityRulesAndFillOfTheSpareCapacity)
     EXPECT_EQ(Bytes(40, 0xee), dst) << "a refused call writes nothing";
     ASSERT_TRUE(crypto.AriaEncryptData(plain.data(), 16, dst.data(), 40));
     EXPECT_EQ(Bytes(8, 0x10), Bytes(dst.begin() + 32, dst.end()));
-    EXPECT_EQ(ToHex(OsslCipher(EVP_aria_128_cbc(), key, kIv.data(), plain, true, true)), ToHex(dst.data(), 32));
+    EXPECT_EQ(ToHex(OsslCipher(EVP_aria_128_cbc(), key, kIv.data(), plain, true, true)),
+              ToHex(dst.data(), 32));
 
     Bytes back(32);
     uint32_t length = 16;

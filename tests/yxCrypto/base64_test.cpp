@@ -16,9 +16,9 @@ std::string Encode(const std::string& in)
 {
     yxcCrypto crypto;
     std::string out(crypto.Base64CalcDataLength(static_cast<uint32_t>(in.size())), 'X');
-    const uint32_t n = crypto.Base64EncryptData(reinterpret_cast<const unsigned char*>(in.data()),
-                                                static_cast<uint32_t>(in.size()),
-                                                reinterpret_cast<unsigned char*>(&out[0]));
+    const uint32_t n =
+        crypto.Base64EncryptData(reinterpret_cast<const unsigned char*>(in.data()),
+                                 static_cast<uint32_t>(in.size()), reinterpret_cast<unsigned char*>(&out[0]));
     EXPECT_EQ(out.size(), n);
     EXPECT_EQ('\0', out.back());
     out.pop_back();
@@ -46,7 +46,7 @@ TEST(Base64, Rfc4648Vectors)
     const struct {
         const char* plain;
         const char* text;
-    } cases[] = {{"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+    } cases[] = {{"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
                  {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"}, {"ab", "YWI="}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.text, Encode(c.plain));
@@ -74,7 +74,9 @@ TEST(Base64, DecoderSkipsForeignBytesAndHonoursTheBound)
 {
     EXPECT_EQ("abc", Decode("YW\nJj", 5));
     EXPECT_EQ("abc", Decode(" Y W J j \r\n", 11));
-    EXPECT_EQ("abc", Decode("Y=W*J\xff" "j", 7));
+    EXPECT_EQ("abc", Decode("Y=W*J\xff"
+                            "j",
+                            7));
     EXPECT_EQ("a", Decode("YQ", 2));
     EXPECT_EQ("a", Decode("YQ==", 4));
     EXPECT_EQ("ab", Decode("YWJj", 2));

@@ -1,8 +1,8 @@
 // EHBS: the sampler's positions, collection across updates, finish and its SHA-1, and the
 // 10 MiB chunking of files.
 #include "cryptoTestUtil.h"
-#include "yxTestTempDir.h"
 #include "yxCrypto/yxcHash.h"
+#include "yxTestTempDir.h"
 
 #include <deque>
 
@@ -153,7 +153,8 @@ TEST(EhbsFile, FilesAreSampledIn10MiBChunks)
     const std::string path = dir.Write("big", data);
     yxcHash h;
     const yxString text = h.GetEHBSFromFile(path);
-    EXPECT_EQ(Ehbs({Bytes(data.begin(), data.begin() + chunk), Bytes(data.begin() + chunk, data.end())}), text);
+    EXPECT_EQ(Ehbs({Bytes(data.begin(), data.begin() + chunk), Bytes(data.begin() + chunk, data.end())}),
+              text);
     EXPECT_EQ(text, h.GetEHBS());
     EXPECT_EQ(Sha1Hex(Text("bca")), h.GetEHBSFromFile(dir.Write("abc", Text("abc"))));
 }

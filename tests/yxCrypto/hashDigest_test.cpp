@@ -72,7 +72,8 @@ struct Vector {
 const Vector kVectors[] = {
     {0, "abc", 1, "a9993e364706816aba3e25717850c26c9cd0d89d"},
     {0, "", 1, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-    {0, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 1, "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+    {0, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 1,
+     "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
     {0, "a", 1000000, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
     {1, "abc", 1, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
     {1, "", 1, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
@@ -84,7 +85,8 @@ const Vector kVectors[] = {
     {2, "abc", 1, "900150983cd24fb0d6963f7d28e17f72"},
     {2, "message digest", 1, "f96b697d7cb7938d525a2f31aaf161d0"},
     {2, "abcdefghijklmnopqrstuvwxyz", 1, "c3fcd3d76192e4007dfb496cca67e13b"},
-    {2, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 1, "d174ab98d277d9f5a5611c2c9f419d9f"},
+    {2, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 1,
+     "d174ab98d277d9f5a5611c2c9f419d9f"},
     {2, "1234567890", 8, "57edf4a22be3c955ac49da2e2107b67a"},
 };
 
@@ -95,8 +97,8 @@ TEST_P(HashDigest, PublishedVectors)
         for (size_t i = 0; i < v.repeat; ++i) {
             data.insert(data.end(), v.input.begin(), v.input.end());
         }
-        EXPECT_EQ(v.digest, Digest(kAlgos[v.algo], data)) << kAlgos[v.algo].name << " of \"" << v.input
-                                                           << "\" x" << v.repeat;
+        EXPECT_EQ(v.digest, Digest(kAlgos[v.algo], data))
+            << kAlgos[v.algo].name << " of \"" << v.input << "\" x" << v.repeat;
     }
 }
 
@@ -128,7 +130,8 @@ TEST_P(HashDigest, ChunkingAndPaddingBoundariesMatchOpenSsl)
         for (const Algo& a : kAlgos) {
             const std::string expected = ToHex(OsslDigest(a.reference(), data));
             EXPECT_EQ(expected, Digest(a, data)) << a.name << " length " << length;
-            EXPECT_EQ(expected, Digest(a, data, std::vector<size_t>(length, 1))) << a.name << " bytewise " << length;
+            EXPECT_EQ(expected, Digest(a, data, std::vector<size_t>(length, 1)))
+                << a.name << " bytewise " << length;
             if (length > 3) {
                 EXPECT_EQ(expected, Digest(a, data, {3, length - 3})) << a.name << " split " << length;
             }

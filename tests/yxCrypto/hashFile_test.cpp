@@ -1,8 +1,8 @@
 // The whole-file digests: results against OpenSSL, the empty-text failures, and the state the
 // object keeps afterwards.
 #include "cryptoTestUtil.h"
-#include "yxTestTempDir.h"
 #include "yxCrypto/yxcHash.h"
+#include "yxTestTempDir.h"
 
 using namespace yxtest;
 using yx::cmn::yxcHash;
@@ -73,7 +73,8 @@ TEST_P(HashFile, FailuresGiveEmptyText)
 TEST_P(HashFile, UnreadablePathGivesTheEmptyInputDigest)
 {
     yxcHash h;
-    EXPECT_EQ("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", h.GetSHA2FromFile(m_dir.Path()));
+    EXPECT_EQ("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+              h.GetSHA2FromFile(m_dir.Path()));
     EXPECT_EQ("da39a3ee5e6b4b0d3255bfef95601890afd80709", h.GetSHA1FromFile(m_dir.Path()));
     EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", h.GetMD5FromFile(m_dir.Path()));
 }

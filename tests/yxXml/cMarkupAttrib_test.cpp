@@ -37,9 +37,8 @@ TEST_F(MarkupAttrib, IntegerAndDoubleFollowScanf)
         double doubleValue; // expected double (-1 = left alone)
     };
     const Case cases[] = {
-        {"i", true, 42, 42.0},     {"n", true, -7, -7.0},   {"w", true, 99, -1.0},
-        {"d", true, 2, 2500.0},    {"s", true, 12, 12.0},   {"e", true, 99, -1.0},
-        {"missing", false, 99, -1.0},
+        {"i", true, 42, 42.0}, {"n", true, -7, -7.0}, {"w", true, 99, -1.0},        {"d", true, 2, 2500.0},
+        {"s", true, 12, 12.0}, {"e", true, 99, -1.0}, {"missing", false, 99, -1.0},
     };
     for (const Case& c : cases) {
         int i = 99;
@@ -122,7 +121,10 @@ TEST_F(MarkupAttrib, NodeValueReadsTheFirstTextChild)
         const char* value;
     };
     const Case cases[] = {
-        {"a", true, "one two"}, {"b", true, " <raw> "}, {"c", false, "kept"}, {"d", false, "kept"},
+        {"a", true, "one two"},
+        {"b", true, " <raw> "},
+        {"c", false, "kept"},
+        {"d", false, "kept"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(m.FindFirstNode("r"));

@@ -10,20 +10,19 @@ using yx::cmn::yxString;
 
 namespace {
 
-const char* const kDoc =
-    "<?xml version=\"1.0\"?>\n"
-    "<!-- top comment -->\n"
-    "<policy id=\"p\">\n"
-    "  <list>\n"
-    "    <other name=\"x\"/>\n"
-    "    <file name=\"a\"/>\n"
-    "    <!-- between -->\n"
-    "    <dir name=\"b\"/>\n"
-    "    <file kind=\"plain\"/>\n"
-    "    <file name=\"c\" kind=\"k\"/>\n"
-    "  </list>\n"
-    "  <deep><inner/></deep>\n"
-    "</policy>\n";
+const char* const kDoc = "<?xml version=\"1.0\"?>\n"
+                         "<!-- top comment -->\n"
+                         "<policy id=\"p\">\n"
+                         "  <list>\n"
+                         "    <other name=\"x\"/>\n"
+                         "    <file name=\"a\"/>\n"
+                         "    <!-- between -->\n"
+                         "    <dir name=\"b\"/>\n"
+                         "    <file kind=\"plain\"/>\n"
+                         "    <file name=\"c\" kind=\"k\"/>\n"
+                         "  </list>\n"
+                         "  <deep><inner/></deep>\n"
+                         "</policy>\n";
 
 class MarkupCursor : public ::testing::Test {
 protected:
@@ -91,19 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
     Rule, MarkupSearch,
     ::testing::Values(
         // The name alone finds the first child with that name.
-        SearchCase{"file", "", "", "file", "a"},
-        SearchCase{"file", "", "x", "file", "a"},
+        SearchCase{"file", "", "", "file", "a"}, SearchCase{"file", "", "x", "file", "a"},
         // After the first "file", later siblings of any name are candidates.
-        SearchCase{"file", "name", "b", "dir", "b"},
-        SearchCase{"file", "name", "c", "file", "c"},
-        SearchCase{"file", "name", "", "file", "a"},
-        SearchCase{"file", "kind", "", "file", "<none>"},
+        SearchCase{"file", "name", "b", "dir", "b"}, SearchCase{"file", "name", "c", "file", "c"},
+        SearchCase{"file", "name", "", "file", "a"}, SearchCase{"file", "kind", "", "file", "<none>"},
         SearchCase{"dir", "name", "", "dir", "b"},
         // Siblings before the starting node are never candidates.
-        SearchCase{"file", "name", "x", nullptr, nullptr},
-        SearchCase{"dir", "name", "a", nullptr, nullptr},
-        SearchCase{"missing", "", "", nullptr, nullptr},
-        SearchCase{"file", "name", "B", nullptr, nullptr},
+        SearchCase{"file", "name", "x", nullptr, nullptr}, SearchCase{"dir", "name", "a", nullptr, nullptr},
+        SearchCase{"missing", "", "", nullptr, nullptr}, SearchCase{"file", "name", "B", nullptr, nullptr},
         SearchCase{"file", "Name", "", nullptr, nullptr}));
 
 TEST_F(MarkupCursor, CurrentNodeSearchesSiblingsFromTheFirst)

@@ -98,8 +98,7 @@ TEST_F(MarkupFile, LoadFileResults)
         {"broken.xml", "<r><a></r>", false, -1},
     };
     for (const Case& c : cases) {
-        const std::string path =
-            c.bytes != nullptr ? dir.Write(c.name, c.bytes) : dir.PathOf(c.name);
+        const std::string path = c.bytes != nullptr ? dir.Write(c.name, c.bytes) : dir.PathOf(c.name);
         yxcMarkup m;
         EXPECT_EQ(c.ok, m.XmlLoadFile(path)) << c.name;
         EXPECT_EQ(c.ok, m.IsXmlLoad()) << c.name;

@@ -39,8 +39,7 @@ const Encoding kEncodings[] = {
     {"legacy", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\""},
 };
 
-class AllReferences
-    : public ::testing::TestWithParam<std::tuple<Reference, Encoding>> {};
+class AllReferences : public ::testing::TestWithParam<std::tuple<Reference, Encoding>> {};
 
 TEST_P(AllReferences, DecodedInTextAndAttributeValuesOnly)
 {
@@ -49,9 +48,9 @@ TEST_P(AllReferences, DecodedInTextAndAttributeValuesOnly)
     const std::string r = ref.text;
     const std::string raw = "x" + r + "y";
     const std::string decoded = std::string("x") + ref.byte + "y";
-    const std::string doc = enc.declarationStart + raw + "\"?><!DOCTYPE r [u" + r + "v]>" +
-                            "<r d=\"" + raw + "\" s='" + raw + "' u=" + raw + ">" + raw +
-                            "<!--" + raw + "--><c><![CDATA[" + raw + "]]></c></r>";
+    const std::string doc = enc.declarationStart + raw + "\"?><!DOCTYPE r [u" + r + "v]>" + "<r d=\"" + raw +
+                            "\" s='" + raw + "' u=" + raw + ">" + raw + "<!--" + raw + "--><c><![CDATA[" +
+                            raw + "]]></c></r>";
 
     yxcMarkup m;
     ASSERT_TRUE(m.XmlLoadMemory(doc));

@@ -61,10 +61,8 @@ TEST(MarkupWrite, CleanupCutsAfterTheLastTag)
         const char* out;
     };
     const Case cases[] = {
-        {"<r/>abc", true, "<r/>"},
-        {"<r>x</r>\n\x01\x02junk", true, "<r>x</r>"},
-        {">", true, ">"},
-        {"abc", false, ""},
+        {"<r/>abc", true, "<r/>"}, {"<r>x</r>\n\x01\x02junk", true, "<r>x</r>"},
+        {">", true, ">"},          {"abc", false, ""},
         {"", false, "kept"},
     };
     yxcMarkup m;

@@ -55,9 +55,11 @@ TEST(XmlNesting, WellFormedDocumentsPassAtTheirDepthAndNotBelow)
         std::string text;
         size_t depth;
     } cases[] = {
-        {"information file", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<policy><version>1</version><files_info>"
-                             "<directory_info name=\"k\" path=\"a/b\"><file_info name=\"x\" hash=\"00\"/>"
-                             "</directory_info></files_info></policy>\n", 4},
+        {"information file",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<policy><version>1</version><files_info>"
+         "<directory_info name=\"k\" path=\"a/b\"><file_info name=\"x\" hash=\"00\"/>"
+         "</directory_info></files_info></policy>\n",
+         4},
         {"byte-order mark", "\xEF\xBB\xBF<a><b/></a>", 2},
         {"markup inside a quoted value", "<a x=\"&lt;b&gt; </a> <c>\" y='\"'><b/></a>", 2},
         {"markup inside a comment", "<a><!-- <b><c><d> --></a>", 1},
@@ -111,10 +113,12 @@ TEST(XmlNesting, DeepTextIsRefusedWithoutParsing)
 TEST(XmlNesting, NeverBelowTheParsersDepthOnRandomText)
 {
     const std::vector<std::string> pieces = {
-        "<a", "<b ", ">", "</a>", "</b>", "/>", "\"", "'", "=", " x", "<!--", "-->", "<![CDATA[", "]]>",
-        "<?xml", " version=", " encoding=", "?>", "<!", "&#x", "&#", ";", "x", "#", "1", "\xC3\xA9", "\xC3",
-        "<", "a", " ", "\n", "\xEF\xBB\xBF", "<_", "</", "<a>", "<b>", "<a>", "<b>", "&amp;", "-", "]",
-        "x;", "#;", "<a>&#x", "<a>&#"};
+        "<a",         "<b ",      ">",    "</a>",   "</b>",      "/>",  "\"",    "'",
+        "=",          " x",       "<!--", "-->",    "<![CDATA[", "]]>", "<?xml", " version=",
+        " encoding=", "?>",       "<!",   "&#x",    "&#",        ";",   "x",     "#",
+        "1",          "\xC3\xA9", "\xC3", "<",      "a",         " ",   "\n",    "\xEF\xBB\xBF",
+        "<_",         "</",       "<a>",  "<b>",    "<a>",       "<b>", "&amp;", "-",
+        "]",          "x;",       "#;",   "<a>&#x", "<a>&#"};
     std::mt19937 random(20261213);
     std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(1, 32);

@@ -43,7 +43,9 @@ int Parse(const kelsTOOL& tool, int argc, char** argv, const std::vector<kelsTOO
         const std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "";
         if (id == '?') {
             const bool letter = optopt > 0 && optopt < 0x100;
-            return UsageError(tool, "unknown option '" + (letter ? std::string("-") + static_cast<char>(optopt) : given) + "'");
+            return UsageError(tool, "unknown option '" +
+                                        (letter ? std::string("-") + static_cast<char>(optopt) : given) +
+                                        "'");
         }
         if (id == ':') {
             return UsageError(tool, std::string("option '") + given + "' needs a value");
@@ -69,8 +71,8 @@ int Parse(const kelsTOOL& tool, int argc, char** argv, const std::vector<kelsTOO
 
 int UsageError(const kelsTOOL& tool, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\nusage: %s\nTry '%s --help' for more information.\n", tool.name, message.c_str(),
-                 tool.usage, tool.name);
+    std::fprintf(stderr, "%s: %s\nusage: %s\nTry '%s --help' for more information.\n", tool.name,
+                 message.c_str(), tool.usage, tool.name);
     return kelEXIT_USAGE;
 }
 

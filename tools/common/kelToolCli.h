@@ -19,7 +19,7 @@ inline constexpr int kelCONTINUE = -1;
 struct kelsTOOL_OPTION {
     const char* name; // long name without "--"
     bool takesValue;
-    int id;           // handed to the tool's handler; any value but 0
+    int id; // handed to the tool's handler; any value but 0
 };
 
 struct kelsTOOL {

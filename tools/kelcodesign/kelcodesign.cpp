@@ -62,8 +62,13 @@ const kelsTOOL kTool = {
 enum OptionId { kKey = 1, kChain, kIdentifier, kRequirement, kForce, kOutput, kAnchor };
 
 const std::map<int, const char*> kNames = {
-    {kKey, "--key"},         {kChain, "--chain"}, {kIdentifier, "--identifier"}, {kRequirement, "--requirement"},
-    {kForce, "--force"},     {kOutput, "--output"}, {kAnchor, "--anchor"},
+    {kKey, "--key"},
+    {kChain, "--chain"},
+    {kIdentifier, "--identifier"},
+    {kRequirement, "--requirement"},
+    {kForce, "--force"},
+    {kOutput, "--output"},
+    {kAnchor, "--anchor"},
 };
 
 struct Args {
@@ -174,15 +179,16 @@ int Show(const Args& args)
     code->CopyClaimedInformation(info);
     const yxeSignStatus status = code->CheckValidity(info[yxSIGN_INFO_REQUIREMENTS]);
     if (status == yxeSignStatus::Ok) {
-        std::printf("verification: valid (signature, certificate chain, file contents and designated requirement)\n");
+        std::printf(
+            "verification: valid (signature, certificate chain, file contents and designated requirement)\n");
     } else {
         std::printf("verification: FAILED: %s\n"
                     "(what follows is what the signature states; none of it is vouched for)\n",
                     yxfSignStatusMessage(status));
     }
-    std::printf("signer: %s\nidentifier: %s\nteamid: %s\nrequirements: %s\n", info[yxSIGN_INFO_SIGNER].c_str(),
-                info[yxSIGN_INFO_IDENTIFIER].c_str(), info[yxSIGN_INFO_TEAMID].c_str(),
-                info[yxSIGN_INFO_REQUIREMENTS].c_str());
+    std::printf("signer: %s\nidentifier: %s\nteamid: %s\nrequirements: %s\n",
+                info[yxSIGN_INFO_SIGNER].c_str(), info[yxSIGN_INFO_IDENTIFIER].c_str(),
+                info[yxSIGN_INFO_TEAMID].c_str(), info[yxSIGN_INFO_REQUIREMENTS].c_str());
     return status == yxeSignStatus::Ok ? 0 : kFailed;
 }
 
@@ -218,7 +224,8 @@ int Verify(const Args& args)
         code->CopyClaimedInformation(claimed);
         requirement = claimed[yxSIGN_INFO_REQUIREMENTS];
     }
-    status = args.Has(kAnchor) ? code->CheckValidityWithAnchor(requirement, anchorPem) : code->CheckValidity(requirement);
+    status = args.Has(kAnchor) ? code->CheckValidityWithAnchor(requirement, anchorPem)
+                               : code->CheckValidity(requirement);
     if (status != yxeSignStatus::Ok) {
         return Failed(file, status);
     }
@@ -235,7 +242,8 @@ struct Command {
 std::string CheckCommand(const Args& args, const Command*& out)
 {
     static const std::map<std::string, Command> commands = {
-        {"sign", {Sign, {kKey, kChain, kIdentifier, kRequirement, kForce, kOutput}, {kKey, kChain, kIdentifier}}},
+        {"sign",
+         {Sign, {kKey, kChain, kIdentifier, kRequirement, kForce, kOutput}, {kKey, kChain, kIdentifier}}},
         {"remove", {Remove, {kOutput}, {}}},
         {"show", {Show, {}, {}}},
         {"verify", {Verify, {kRequirement, kAnchor}, {}}},
@@ -249,7 +257,8 @@ std::string CheckCommand(const Args& args, const Command*& out)
         return "unknown command '" + name + "'";
     }
     for (const auto& option : args.options) {
-        if (std::find(it->second.allowed.begin(), it->second.allowed.end(), option.first) == it->second.allowed.end()) {
+        if (std::find(it->second.allowed.begin(), it->second.allowed.end(), option.first) ==
+            it->second.allowed.end()) {
             return std::string("option '") + kNames.at(option.first) + "' is not used by " + name;
         }
     }

@@ -73,8 +73,10 @@ bool CopyExecutable(const fs::path& from, const fs::path& to)
     if (error || !fs::copy_file(from, to, error) || error) {
         return Fail("cannot copy " + from.string() + " to " + to.string(), error.value());
     }
-    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec, error);
+    fs::permissions(to,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    error);
     return !error || Fail("cannot make " + to.string() + " executable", error.value());
 }
 
@@ -128,8 +130,8 @@ bool CloseToOthers(const fs::path& product)
     constexpr fs::perms open = fs::perms::group_write | fs::perms::others_write;
     std::error_code error;
     fs::permissions(product, open, fs::perm_options::remove, error);
-    for (auto it = fs::recursive_directory_iterator(product, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
+    for (auto it = fs::recursive_directory_iterator(product, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (!it->is_symlink()) {
             fs::permissions(it->path(), open, fs::perm_options::remove, error);
         }
@@ -155,17 +157,22 @@ void Undo(const fs::path& product, bool existed)
 int main(int argc, char** argv)
 {
     enum { kProduct = 1, kModule, kUninstaller, kCipherModule };
-    static const std::map<int, const char*> names = {
-        {kProduct, "--product"}, {kModule, "--module"}, {kUninstaller, "--uninstaller"}, {kCipherModule, "--cipher-module"}};
+    static const std::map<int, const char*> names = {{kProduct, "--product"},
+                                                     {kModule, "--module"},
+                                                     {kUninstaller, "--uninstaller"},
+                                                     {kCipherModule, "--cipher-module"}};
     std::map<int, std::string> options;
     std::vector<std::string> operands;
     const int parsed = Parse(
         kTool, argc, argv,
-        {{"product", true, kProduct}, {"module", true, kModule}, {"uninstaller", true, kUninstaller},
+        {{"product", true, kProduct},
+         {"module", true, kModule},
+         {"uninstaller", true, kUninstaller},
          {"cipher-module", true, kCipherModule}},
         [&](int id, const char* value) {
-            return options.emplace(id, value).second ? std::string()
-                                                     : std::string("option '") + names.at(id) + "' given twice";
+            return options.emplace(id, value).second
+                       ? std::string()
+                       : std::string("option '") + names.at(id) + "' given twice";
         },
         operands);
     if (parsed != kelCONTINUE) {
@@ -190,8 +197,7 @@ int main(int argc, char** argv)
     }
     const bool ok = CopyExecutable(options[kModule], product / "libzqcf_osx_u.dylib") &&
                     CopyExecutable(options[kUninstaller], product / kUninstDir / "keluninst") &&
-                    WritePayload(product) && WriteInfo(product, cipherModule) &&
-                    CloseToOthers(product);
+                    WritePayload(product) && WriteInfo(product, cipherModule) && CloseToOthers(product);
     if (!ok) {
         Undo(product, existed);
     }

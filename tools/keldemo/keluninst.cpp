@@ -42,7 +42,15 @@ using namespace yx::plat;
 
 namespace {
 
-enum ExitStatus { kOk = 0, kEnded = 1, kUsage = 2, kTimedOut = 3, kNoService = 4, kNotTrue = 5, kWorkFailed = 6 };
+enum ExitStatus {
+    kOk = 0,
+    kEnded = 1,
+    kUsage = 2,
+    kTimedOut = 3,
+    kNoService = 4,
+    kNotTrue = 5,
+    kWorkFailed = 6
+};
 
 // Where the product's files are, relative to this program.
 constexpr char kSelfInProduct[] = "KEL/keluninst.app/Contents/MacOS/";
@@ -156,10 +164,10 @@ int Uninstall()
         user = found->pw_name;
     }
     char line[512];
-    const int n = std::snprintf(line, sizeof line, "ran pid=%ld uid=%ld euid=%ld user=%s payload=%s fds=%s\n",
-                                static_cast<long>(getpid()), static_cast<long>(getuid()),
-                                static_cast<long>(geteuid()), user.c_str(), removed ? "removed" : "kept",
-                                fds.c_str());
+    const int n =
+        std::snprintf(line, sizeof line, "ran pid=%ld uid=%ld euid=%ld user=%s payload=%s fds=%s\n",
+                      static_cast<long>(getpid()), static_cast<long>(getuid()), static_cast<long>(geteuid()),
+                      user.c_str(), removed ? "removed" : "kept", fds.c_str());
     if (n <= 0 || static_cast<size_t>(n) >= sizeof line) {
         return kWorkFailed;
     }
@@ -228,8 +236,8 @@ int SendOne(yxcSvcClient& client, char letter, int timeoutMs)
     case yxeSvcClientResult::Reply: {
         std::printf("reply: %s\n", Describe(reply).c_str());
         const auto it = reply.find("reply");
-        const bool isTrue = reply.size() == 1 && it != reply.end() && std::holds_alternative<bool>(it->second) &&
-                            std::get<bool>(it->second);
+        const bool isTrue = reply.size() == 1 && it != reply.end() &&
+                            std::holds_alternative<bool>(it->second) && std::get<bool>(it->second);
         return isTrue ? kOk : kNotTrue;
     }
     case yxeSvcClientResult::TimedOut:
@@ -250,7 +258,8 @@ int Ask(const Request& request)
     yxcSvcClient client;
     errno = 0;
     if (!client.Connect(kel::cmn::kelUNINST_HELPER, request.runDir)) {
-        kel::tool::SystemError(kTool, "cannot connect to " + request.runDir + "/" + kel::cmn::kelUNINST_HELPER, errno);
+        kel::tool::SystemError(
+            kTool, "cannot connect to " + request.runDir + "/" + kel::cmn::kelUNINST_HELPER, errno);
         return kNoService;
     }
     for (long round = 0; round < request.count; ++round) {
@@ -278,7 +287,10 @@ int main(int argc, char** argv)
     std::vector<std::string> operands;
     const int parsed = kel::tool::Parse(
         kTool, argc, argv,
-        {{"request", false, kRequest}, {"run-dir", true, kRunDir}, {"send", true, kSend}, {"count", true, kCount},
+        {{"request", false, kRequest},
+         {"run-dir", true, kRunDir},
+         {"send", true, kSend},
+         {"count", true, kCount},
          {"timeout", true, kTimeout}},
         [&](int id, const char* value) {
             switch (id) {
@@ -290,7 +302,8 @@ int main(int argc, char** argv)
                 break;
             case kSend:
                 request.letters = value;
-                if (request.letters.empty() || request.letters.find_first_not_of("ren") != std::string::npos) {
+                if (request.letters.empty() ||
+                    request.letters.find_first_not_of("ren") != std::string::npos) {
                     return std::string("--send takes the letters r, e and n");
                 }
                 break;

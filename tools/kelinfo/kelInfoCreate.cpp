@@ -34,7 +34,8 @@ bool IsAtOrBelow(const std::string& folder, const std::string& subfolder)
            (folder.size() == subfolder.size() || folder[subfolder.size()] == '/');
 }
 
-std::string ProgramOf(const kelsCREATE_REQUEST& request, const std::string& folder, const std::string& rootName)
+std::string ProgramOf(const kelsCREATE_REQUEST& request, const std::string& folder,
+                      const std::string& rootName)
 {
     const std::pair<std::string, std::string>* best = nullptr;
     std::string bestFolder;
@@ -67,7 +68,8 @@ bool IsReadable(const fs::path& file, int& number)
 
 } // namespace
 
-bool GatherRecords(const kelsCREATE_REQUEST& request, std::vector<kelsFILE_RECORD>& out, kelsCREATE_ERROR& error)
+bool GatherRecords(const kelsCREATE_REQUEST& request, std::vector<kelsFILE_RECORD>& out,
+                   kelsCREATE_ERROR& error)
 {
     std::error_code ec;
     const fs::path root = fs::canonical(request.root, ec);
@@ -131,7 +133,10 @@ bool CreateInfoFile(kelcUtil& util, const kelsCREATE_REQUEST& request, kelsCREAT
         return Fail(error, "cannot write " + request.output, errno);
     }
     if (!util.CreateKelInfo(request.output, request.version, records)) {
-        return Fail(error, "cannot write " + request.output + " (the module did not encrypt it, or it could not be stored)", 0);
+        return Fail(error,
+                    "cannot write " + request.output +
+                        " (the module did not encrypt it, or it could not be stored)",
+                    0);
     }
     return true;
 }

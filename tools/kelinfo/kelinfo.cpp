@@ -44,7 +44,8 @@ const kelsTOOL kTool = {
     "  version   read, set, raise or remove the version record of one installed file\n"
     "\n"
     "Options:\n"
-    "  --module PATH           the vendor crypto module (default: " KEL_SETTING_PRODUCT_DIR "libzqcf_osx_u.dylib)\n"
+    "  --module PATH           the vendor crypto module (default: " KEL_SETTING_PRODUCT_DIR
+    "libzqcf_osx_u.dylib)\n"
     "  --root DIR              create: the product folder to record\n"
     "  --output FILE           create: the information file to write\n"
     "  --program NAME=SUBDIR   create: folders at or below SUBDIR belong to program NAME (repeatable)\n"
@@ -87,7 +88,8 @@ public:
         }
         m_pManager = yxcZqCryptoManager::GetInstance(path);
         if (m_pManager == nullptr) {
-            Error(kTool, "the module " + path + " is not signed by the vendor's team, or its signature does not verify");
+            Error(kTool, "the module " + path +
+                             " is not signed by the vendor's team, or its signature does not verify");
             return false;
         }
         return true;
@@ -258,8 +260,9 @@ int Version(const Options& options)
         done = util.RemoveVersion(file, program);
     }
     if (!done) {
-        Error(kTool, "cannot " + action + " the version record of " + file + " in " + info +
-                         (action == "up" ? ": it has no record, or no longer matches its recorded hash" : ""));
+        Error(kTool,
+              "cannot " + action + " the version record of " + file + " in " + info +
+                  (action == "up" ? ": it has no record, or no longer matches its recorded hash" : ""));
         return kDiffers;
     }
     return 0;
@@ -289,9 +292,9 @@ std::string CheckCommand(const Options& options)
         return "unknown command '" + name + "'";
     }
     const Command& command = it->second;
-    static const std::map<int, const char*> names = {
-        {kRoot, "--root"}, {kOutput, "--output"}, {kProgram, "--program"}, {kSetVersion, "--version"},
-        {kList, "--list"}, {kChanged, "--changed"}};
+    static const std::map<int, const char*> names = {{kRoot, "--root"},       {kOutput, "--output"},
+                                                     {kProgram, "--program"}, {kSetVersion, "--version"},
+                                                     {kList, "--list"},       {kChanged, "--changed"}};
     for (const auto& [id, values] : options.given) {
         if (id == kModule) {
             continue;
@@ -324,7 +327,7 @@ std::string CheckCommand(const Options& options)
         }
     }
     if (name != "version") {
-        return options.operands.size() == command.operands ? ""
+        return options.operands.size() == command.operands  ? ""
                : options.operands.size() < command.operands ? name + " needs FILE"
                                                             : "too many arguments";
     }
@@ -332,12 +335,15 @@ std::string CheckCommand(const Options& options)
         return "version needs get, set, up or remove";
     }
     const std::string& action = options.operands[1];
-    const size_t wanted = action == "get" || action == "remove" ? 3 : action == "set" || action == "up" ? 4 : 0;
+    const size_t wanted = action == "get" || action == "remove" ? 3
+                          : action == "set" || action == "up"   ? 4
+                                                                : 0;
     if (wanted == 0) {
         return "unknown version command '" + action + "'";
     }
     if (options.operands.size() != wanted) {
-        return options.operands.size() < wanted ? "version " + action + " needs more arguments" : "too many arguments";
+        return options.operands.size() < wanted ? "version " + action + " needs more arguments"
+                                                : "too many arguments";
     }
     if (action == "set") {
         yx::cmn::yxString normal;
@@ -360,7 +366,7 @@ int main(int argc, char** argv)
     // "--version" alone asks for the program's version; after a command it is create's value.
     const bool versionValue = argc > 2;
     std::vector<kelsTOOL_OPTION> table = {
-        {"module", true, kModule}, {"root", true, kRoot},  {"output", true, kOutput},
+        {"module", true, kModule},   {"root", true, kRoot},  {"output", true, kOutput},
         {"program", true, kProgram}, {"list", false, kList}, {"changed", false, kChanged},
     };
     if (versionValue) {

@@ -20,14 +20,15 @@ yxcDateTime::yxcDateTime(double date, yxeDateTimeKind kind) : m_pImpl(new yxcDat
 
 yxcDateTime::yxcDateTime(const yxcDateTime& other) : m_pImpl(new yxcDateTimeImpl(*other.m_pImpl)) {}
 
-yxcDateTime::yxcDateTime(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, uint32_t second,
-                         yxeDateTimeKind kind)
+yxcDateTime::yxcDateTime(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
+                         uint32_t second, yxeDateTimeKind kind)
     : m_pImpl(new yxcDateTimeImpl(kind))
 {
     m_pImpl->FromFields(year, month, day, hour, minute, second, kind);
 }
 
-yxcDateTime::yxcDateTime(const yxsFILETIME& fileTime, yxeDateTimeKind kind) : m_pImpl(new yxcDateTimeImpl(kind))
+yxcDateTime::yxcDateTime(const yxsFILETIME& fileTime, yxeDateTimeKind kind)
+    : m_pImpl(new yxcDateTimeImpl(kind))
 {
     m_pImpl->FromFileTime(fileTime, kind);
 }

@@ -9,7 +9,10 @@ yxcDateTimeSpan::yxcDateTimeSpan() : m_pImpl(new yxcDateTimeSpanImpl()) {}
 
 yxcDateTimeSpan::yxcDateTimeSpan(double days) : m_pImpl(new yxcDateTimeSpanImpl(days, yxSPAN_VALID)) {}
 
-yxcDateTimeSpan::yxcDateTimeSpan(const yxcDateTimeSpan& other) : m_pImpl(new yxcDateTimeSpanImpl(*other.m_pImpl)) {}
+yxcDateTimeSpan::yxcDateTimeSpan(const yxcDateTimeSpan& other)
+    : m_pImpl(new yxcDateTimeSpanImpl(*other.m_pImpl))
+{
+}
 
 yxcDateTimeSpan::yxcDateTimeSpan(int32_t days, int32_t hours, int32_t minutes, int32_t seconds)
     : m_pImpl(new yxcDateTimeSpanImpl())

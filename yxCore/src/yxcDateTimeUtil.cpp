@@ -5,8 +5,8 @@
 namespace yx {
 namespace cmn {
 
-bool yxcDateTimeUtil::DateFromCurTime(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
-                                      uint32_t second, double& date)
+bool yxcDateTimeUtil::DateFromCurTime(uint32_t year, uint32_t month, uint32_t day, uint32_t hour,
+                                      uint32_t minute, uint32_t second, double& date)
 {
     return yxcDateTimeUtilImpl::DateFromCurTime(year, month, day, hour, minute, second, date);
 }

@@ -28,12 +28,14 @@ bool yxcCrypto::AriaSetupKey(const unsigned char* key, uint32_t bits)
     return m_pImpl->AriaSetupKey(key, bits);
 }
 
-bool yxcCrypto::AriaEncryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst, uint32_t dstCap)
+bool yxcCrypto::AriaEncryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst,
+                                uint32_t dstCap)
 {
     return m_pImpl->AriaEncryptData(src, srcLen, dst, dstCap);
 }
 
-bool yxcCrypto::AriaDecryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst, uint32_t& length)
+bool yxcCrypto::AriaDecryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst,
+                                uint32_t& length)
 {
     return m_pImpl->AriaDecryptData(src, srcLen, dst, length);
 }
@@ -53,7 +55,8 @@ bool yxcCrypto::AesEncryptData(const unsigned char* src, uint32_t srcLen, unsign
     return m_pImpl->AesEncryptData(src, srcLen, dst, dstCap);
 }
 
-bool yxcCrypto::AesDecryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst, uint32_t& length)
+bool yxcCrypto::AesDecryptData(const unsigned char* src, uint32_t srcLen, unsigned char* dst,
+                               uint32_t& length)
 {
     return m_pImpl->AesDecryptData(src, srcLen, dst, length);
 }

@@ -14,7 +14,9 @@ namespace plat {
 
 namespace {
 
-struct CertFree { void operator()(X509* p) const { X509_free(p); } };
+struct CertFree {
+    void operator()(X509* p) const { X509_free(p); }
+};
 
 } // namespace
 
@@ -31,12 +33,14 @@ yxcStaticCode::~yxcStaticCode() = default;
 
 yxeSignStatus yxcStaticCode::CreateWithPath(const std::string& path, std::unique_ptr<yxcStaticCode>& out)
 {
-    if (path.empty())
+    if (path.empty()) {
         return yxeSignStatus::NoFile;
+    }
     // O_NONBLOCK: a FIFO planted at the path must not hang the caller; it fails as not regular.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
         return yxeSignStatus::NoFile;
+    }
     const yxeSignStatus status = CreateWithFd(fd, out);
     close(fd);
     return status;
@@ -46,8 +50,9 @@ yxeSignStatus yxcStaticCode::CreateWithFd(int fd, std::unique_ptr<yxcStaticCode>
 {
     std::unique_ptr<yxcStaticCodeImpl> impl;
     const yxeSignStatus status = yxcStaticCodeImpl::Create(fd, true, impl);
-    if (status == yxeSignStatus::Ok)
+    if (status == yxeSignStatus::Ok) {
         out.reset(new yxcStaticCode(std::move(impl)));
+    }
     return status;
 }
 
@@ -56,11 +61,13 @@ yxeSignStatus yxcStaticCode::CheckValidity(const std::string& requirement) const
     return m_pImpl->CheckValidity(requirement, nullptr);
 }
 
-yxeSignStatus yxcStaticCode::CheckValidityWithAnchor(const std::string& requirement, const std::string& anchorPem) const
+yxeSignStatus yxcStaticCode::CheckValidityWithAnchor(const std::string& requirement,
+                                                     const std::string& anchorPem) const
 {
     std::unique_ptr<X509, CertFree> anchor(yxfReadCertificatePem(anchorPem));
-    if (!anchor)
+    if (!anchor) {
         return yxeSignStatus::UntrustedChain;
+    }
     return m_pImpl->CheckValidity(requirement, anchor.get());
 }
 
@@ -82,17 +89,28 @@ int yxcStaticCode::VerifiedFd() const
 const char* yxfSignStatusName(yxeSignStatus status)
 {
     switch (status) {
-    case yxeSignStatus::Ok: return "Ok";
-    case yxeSignStatus::NoFile: return "NoFile";
-    case yxeSignStatus::NoSignature: return "NoSignature";
-    case yxeSignStatus::Malformed: return "Malformed";
-    case yxeSignStatus::BadSignature: return "BadSignature";
-    case yxeSignStatus::UntrustedChain: return "UntrustedChain";
-    case yxeSignStatus::HashMismatch: return "HashMismatch";
-    case yxeSignStatus::BadRequirement: return "BadRequirement";
-    case yxeSignStatus::RequirementFailed: return "RequirementFailed";
-    case yxeSignStatus::ProcessGone: return "ProcessGone";
-    case yxeSignStatus::OlderLayout: return "OlderLayout";
+    case yxeSignStatus::Ok:
+        return "Ok";
+    case yxeSignStatus::NoFile:
+        return "NoFile";
+    case yxeSignStatus::NoSignature:
+        return "NoSignature";
+    case yxeSignStatus::Malformed:
+        return "Malformed";
+    case yxeSignStatus::BadSignature:
+        return "BadSignature";
+    case yxeSignStatus::UntrustedChain:
+        return "UntrustedChain";
+    case yxeSignStatus::HashMismatch:
+        return "HashMismatch";
+    case yxeSignStatus::BadRequirement:
+        return "BadRequirement";
+    case yxeSignStatus::RequirementFailed:
+        return "RequirementFailed";
+    case yxeSignStatus::ProcessGone:
+        return "ProcessGone";
+    case yxeSignStatus::OlderLayout:
+        return "OlderLayout";
     }
     return "Unknown";
 }
@@ -100,17 +118,28 @@ const char* yxfSignStatusName(yxeSignStatus status)
 const char* yxfSignStatusMessage(yxeSignStatus status)
 {
     switch (status) {
-    case yxeSignStatus::Ok: return "the signature is valid";
-    case yxeSignStatus::NoFile: return "cannot be read, or is not a regular file";
-    case yxeSignStatus::NoSignature: return "not signed";
-    case yxeSignStatus::Malformed: return "the signature is damaged and cannot be read";
-    case yxeSignStatus::BadSignature: return "the signature does not match what it signs";
-    case yxeSignStatus::UntrustedChain: return "signed by an untrusted certificate chain";
-    case yxeSignStatus::HashMismatch: return "the file was changed after signing";
-    case yxeSignStatus::BadRequirement: return "the requirement text is not valid";
-    case yxeSignStatus::RequirementFailed: return "the signature is valid but does not meet the requirement";
-    case yxeSignStatus::ProcessGone: return "the process ended or changed while it was checked";
-    case yxeSignStatus::OlderLayout: return "signed in an older layout that is no longer accepted: sign it again";
+    case yxeSignStatus::Ok:
+        return "the signature is valid";
+    case yxeSignStatus::NoFile:
+        return "cannot be read, or is not a regular file";
+    case yxeSignStatus::NoSignature:
+        return "not signed";
+    case yxeSignStatus::Malformed:
+        return "the signature is damaged and cannot be read";
+    case yxeSignStatus::BadSignature:
+        return "the signature does not match what it signs";
+    case yxeSignStatus::UntrustedChain:
+        return "signed by an untrusted certificate chain";
+    case yxeSignStatus::HashMismatch:
+        return "the file was changed after signing";
+    case yxeSignStatus::BadRequirement:
+        return "the requirement text is not valid";
+    case yxeSignStatus::RequirementFailed:
+        return "the signature is valid but does not meet the requirement";
+    case yxeSignStatus::ProcessGone:
+        return "the process ended or changed while it was checked";
+    case yxeSignStatus::OlderLayout:
+        return "signed in an older layout that is no longer accepted: sign it again";
     }
     return "cannot be checked for an unknown reason";
 }

@@ -9,8 +9,9 @@ bool yxfVerifySender(const yxSvcObject& message, const std::string& requirement)
 {
     yxsSVCPEER peer;
     if (yxfSvcGetType(message) != yxeSvcType::Dictionary ||
-        !yxfSvcGetPeer(yxfSvcGetRemoteConnection(message), peer))
+        !yxfSvcGetPeer(yxfSvcGetRemoteConnection(message), peer)) {
         return false;
+    }
     return yxfCheckProcess(peer.pid, peer.pidfd, requirement) == yxeSignStatus::Ok;
 }
 

@@ -31,9 +31,9 @@ int32_t Initialise(zqcf_module* self, uint64_t* context);
 int32_t Release(zqcf_module* self, uint64_t context);
 
 const zqcf_operations g_operations = {
-    Unsupported, Unsupported, Initialise,       Release,     Unsupported, Unsupported,
-    Unsupported, Unsupported, EncryptSymmetric, DecryptSymmetric, Unsupported, Unsupported,
-    Unsupported, EncryptPublicKey, Unsupported, Unsupported,
+    Unsupported, Unsupported,      Initialise,       Release,          Unsupported, Unsupported,
+    Unsupported, Unsupported,      EncryptSymmetric, DecryptSymmetric, Unsupported, Unsupported,
+    Unsupported, EncryptPublicKey, Unsupported,      Unsupported,
 };
 static_assert(sizeof(g_operations) == ZQCF_OPERATION_COUNT * sizeof(void*),
               "every position of the table is filled");

@@ -25,9 +25,8 @@ constexpr uint32_t kMaxKeyDer = 8192;
 
 } // namespace
 
-uint32_t EncryptPublicKey(zqcf_module* self, uint64_t context, zqcf_rsa_public_key* key,
-                          uint8_t* in1, uint32_t len1, uint8_t* in2, uint32_t len2, uint8_t* out,
-                          uint32_t* outLen)
+uint32_t EncryptPublicKey(zqcf_module* self, uint64_t context, zqcf_rsa_public_key* key, uint8_t* in1,
+                          uint32_t len1, uint8_t* in2, uint32_t len2, uint8_t* out, uint32_t* outLen)
 {
     Record("public_key_encrypt");
     if (!IsOpenContext(self, context)) {

@@ -20,9 +20,8 @@ struct CipherCtxFree {
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 // Common argument checks of both directions; ZQCF_OK when the call may go ahead.
-uint32_t CheckCall(const zqcf_module* self, uint64_t context, const zqcf_key_buffer* key,
-                   uint32_t mode, const uint8_t* in, uint32_t inLen, const uint8_t* out,
-                   const uint32_t* outLen)
+uint32_t CheckCall(const zqcf_module* self, uint64_t context, const zqcf_key_buffer* key, uint32_t mode,
+                   const uint8_t* in, uint32_t inLen, const uint8_t* out, const uint32_t* outLen)
 {
     if (!IsOpenContext(self, context)) {
         return ZQCF_E_CONTEXT;

@@ -32,7 +32,8 @@ inline std::string VendorRequirement()
     return "identifier \"" + kIdentifier +
            "\" and anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */"
            " and certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */"
-           " and certificate leaf[subject.OU] = " + kTeam;
+           " and certificate leaf[subject.OU] = " +
+           kTeam;
 }
 
 inline yx::plat::yxeSignerStatus Sign(const std::string& path, const std::string& identity = "vendor",
@@ -52,8 +53,9 @@ inline yx::plat::yxeSignStatus Check(const std::string& path, const std::string&
 {
     std::unique_ptr<yx::plat::yxcStaticCode> code;
     yx::plat::yxeSignStatus status = yx::plat::yxcStaticCode::CreateWithPath(path, code);
-    if (status != yx::plat::yxeSignStatus::Ok)
+    if (status != yx::plat::yxeSignStatus::Ok) {
         return status;
+    }
     return code->CheckValidity(requirement);
 }
 
@@ -61,8 +63,9 @@ inline yx::plat::yxeSignStatus Check(const std::string& path, const std::string&
 inline bool Run(std::vector<std::string> argv)
 {
     std::vector<char*> args;
-    for (std::string& a : argv)
+    for (std::string& a : argv) {
         args.push_back(&a[0]);
+    }
     args.push_back(nullptr);
     pid_t pid = -1;
     int status = 0;
@@ -72,8 +75,9 @@ inline bool Run(std::vector<std::string> argv)
 
 inline void PutBigEndian(std::vector<uint8_t>& out, uint64_t v, int bytes)
 {
-    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
         out.push_back(static_cast<uint8_t>(v >> shift));
+    }
 }
 
 // Signs the file at path as the vendor without the library: the code directory is laid out here
@@ -83,8 +87,9 @@ inline bool SignByHand(const std::string& path, int version)
 {
     const std::vector<uint8_t> original = yxtest::ReadBytes(path);
     std::vector<uint8_t> cd = {'Y', 'X', 'C', 'D', static_cast<uint8_t>(version), 1, 0, 0};
-    if (version >= 2)
+    if (version >= 2) {
         PutBigEndian(cd, original.size(), 8);
+    }
     PutBigEndian(cd, kIdentifier.size(), 2);
     cd.insert(cd.end(), kIdentifier.begin(), kIdentifier.end());
     uint8_t sha[SHA256_DIGEST_LENGTH];
@@ -96,10 +101,18 @@ inline bool SignByHand(const std::string& path, int version)
     yxtest::WriteBytes(path + ".cd", cd);
 
     const std::string pki = YX_TEST_PKI_DIR;
-    if (!Run({YX_TEST_OPENSSL, "cms", "-sign", "-binary", "-nodetach", "-nosmimecap", "-md", "sha256", "-outform",
-              "DER", "-in", path + ".cd", "-out", path + ".block", "-signer", pki + "/vendor.pem", "-inkey",
-              pki + "/vendor.key", "-certfile", pki + "/devca.pem"}))
+    if (!Run({YX_TEST_OPENSSL, "cms",
+              "-sign",         "-binary",
+              "-nodetach",     "-nosmimecap",
+              "-md",           "sha256",
+              "-outform",      "DER",
+              "-in",           path + ".cd",
+              "-out",          path + ".block",
+              "-signer",       pki + "/vendor.pem",
+              "-inkey",        pki + "/vendor.key",
+              "-certfile",     pki + "/devca.pem"})) {
         return false;
+    }
     const std::vector<uint8_t> block = yxtest::ReadBytes(path + ".block");
     std::vector<uint8_t> file = original;
     file.insert(file.end(), block.begin(), block.end());
@@ -116,11 +129,13 @@ inline bool SignByHand(const std::string& path, int version)
 class SigningTest : public yxtest::TempDirTest {
 protected:
     // Some bytes that look like nothing in particular, then signed.
-    std::string SignedSample(const std::string& name, const std::string& identity = "vendor", size_t size = 5000)
+    std::string SignedSample(const std::string& name, const std::string& identity = "vendor",
+                             size_t size = 5000)
     {
         std::vector<uint8_t> bytes(size);
-        for (size_t i = 0; i < size; ++i)
+        for (size_t i = 0; i < size; ++i) {
             bytes[i] = static_cast<uint8_t>((i * 131 + 7) ^ (i >> 8));
+        }
         const std::string path = PathOf(name);
         yxtest::WriteBytes(path, bytes);
         EXPECT_EQ(Sign(path, identity), yx::plat::yxeSignerStatus::Ok);

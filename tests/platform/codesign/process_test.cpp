@@ -24,8 +24,9 @@ public:
     explicit Child(const std::string& path)
     {
         int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
+        if (pipe2(fds, O_CLOEXEC) != 0) {
             return;
+        }
         m_pid = fork();
         if (m_pid == 0) {
             close(fds[0]);
@@ -42,22 +43,25 @@ public:
         } while (n < 0 && errno == EINTR);
         close(fds[0]);
         m_execed = m_pid > 0 && n == 0;
-        if (m_pid > 0)
+        if (m_pid > 0) {
             m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+        }
     }
     ~Child()
     {
         Reap();
-        if (m_pidfd >= 0)
+        if (m_pidfd >= 0) {
             close(m_pidfd);
+        }
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
     void Reap()
     {
-        if (m_pid <= 0)
+        if (m_pid <= 0) {
             return;
+        }
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
         m_reaped = m_pid;
@@ -112,7 +116,8 @@ TEST_F(ProcessCheckTest, RunningProcessesAreJudgedByTheirExecutable)
     for (const Case& c : cases) {
         Child child(CopyOfSleep(c.name, c.identity));
         ASSERT_TRUE(child.Execed()) << c.name;
-        EXPECT_EQ(yxfCheckProcess(child.Pid(), child.Pidfd(), cstest::VendorRequirement()), c.expected) << c.name;
+        EXPECT_EQ(yxfCheckProcess(child.Pid(), child.Pidfd(), cstest::VendorRequirement()), c.expected)
+            << c.name;
         // Without the caller's pidfd the check pins the process itself.
         EXPECT_EQ(yxfCheckProcess(child.Pid(), -1, cstest::VendorRequirement()), c.expected) << c.name;
     }
@@ -153,7 +158,8 @@ TEST_F(ProcessCheckTest, AnotherLengthIsRefusedWithoutReadingTheBody)
 {
     const std::string genuine = CopyOfSleep("genuine", "vendor");
     const std::vector<uint8_t> bytes = yxtest::ReadBytes(genuine);
-    const size_t blockLength = (size_t(bytes[bytes.size() - 32]) << 24) | (size_t(bytes[bytes.size() - 31]) << 16) |
+    const size_t blockLength = (size_t(bytes[bytes.size() - 32]) << 24) |
+                               (size_t(bytes[bytes.size() - 31]) << 16) |
                                (size_t(bytes[bytes.size() - 30]) << 8) | bytes[bytes.size() - 29];
     const size_t original = bytes.size() - 32 - blockLength;
     const size_t gap = 256u << 20;
@@ -163,7 +169,8 @@ TEST_F(ProcessCheckTest, AnotherLengthIsRefusedWithoutReadingTheBody)
         yxtest::WriteBytes(big, head);
         ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(original + gap)), 0);
         std::ofstream tail(big, std::ios::binary | std::ios::app);
-        tail.write(reinterpret_cast<const char*>(bytes.data() + original), static_cast<std::streamsize>(32 + blockLength));
+        tail.write(reinterpret_cast<const char*>(bytes.data() + original),
+                   static_cast<std::streamsize>(32 + blockLength));
     }
     ASSERT_EQ(chmod(big.c_str(), 0755), 0);
 
@@ -179,11 +186,13 @@ TEST_F(ProcessCheckTest, AnotherLengthIsRefusedWithoutReadingTheBody)
     const size_t span = gap - (1u << 20);
     std::vector<unsigned char> resident(span / page);
     const auto residentPages = [&] {
-        if (mincore(static_cast<char*>(map) + from, span, resident.data()) != 0)
+        if (mincore(static_cast<char*>(map) + from, span, resident.data()) != 0) {
             return size_t(~0);
+        }
         size_t n = 0;
-        for (unsigned char r : resident)
+        for (unsigned char r : resident) {
             n += r & 1;
+        }
         return n;
     };
     ASSERT_EQ(residentPages(), 0u);
@@ -191,12 +200,14 @@ TEST_F(ProcessCheckTest, AnotherLengthIsRefusedWithoutReadingTheBody)
     {
         Child child(big);
         ASSERT_TRUE(child.Execed());
-        EXPECT_EQ(yxfCheckProcess(child.Pid(), child.Pidfd(), cstest::VendorRequirement()), yxeSignStatus::HashMismatch);
+        EXPECT_EQ(yxfCheckProcess(child.Pid(), child.Pidfd(), cstest::VendorRequirement()),
+                  yxeSignStatus::HashMismatch);
     }
     EXPECT_EQ(residentPages(), 0u);
 
     std::vector<uint8_t> chunk(1u << 20);
-    ASSERT_EQ(pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(from)), static_cast<ssize_t>(chunk.size()));
+    ASSERT_EQ(pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(from)),
+              static_cast<ssize_t>(chunk.size()));
     EXPECT_GT(residentPages(), 0u) << "this file system does not show reads of holes in the page cache";
     munmap(map, size);
     close(fd);
@@ -214,8 +225,9 @@ TEST_F(ProcessCheckTest, LivenessNeedsNoCapabilityToSignal)
     ASSERT_GE(other, 0);
     if (other == 0) {
         close(ready[0]);
-        if (setresgid(64010, 64010, 64010) != 0 || setresuid(64010, 64010, 64010) != 0)
+        if (setresgid(64010, 64010, 64010) != 0 || setresuid(64010, 64010, 64010) != 0) {
             _exit(126);
+        }
         execl(genuine.c_str(), genuine.c_str(), "30", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -233,15 +245,17 @@ TEST_F(ProcessCheckTest, LivenessNeedsNoCapabilityToSignal)
         // /proc/<pid>/exe still needs CAP_SYS_PTRACE).
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct data[2] = {};
-        if (syscall(SYS_capget, &header, data) != 0)
+        if (syscall(SYS_capget, &header, data) != 0) {
             _exit(125);
+        }
         for (__user_cap_data_struct& d : data) {
             d.effective &= ~(1u << CAP_KILL);
             d.permitted &= ~(1u << CAP_KILL);
             d.inheritable &= ~(1u << CAP_KILL);
         }
-        if (syscall(SYS_capset, &header, data) != 0 || kill(other, 0) == 0)
+        if (syscall(SYS_capset, &header, data) != 0 || kill(other, 0) == 0) {
             _exit(124); // CAP_KILL is not gone after all
+        }
         _exit(yxfCheckProcess(other, pidfd, cstest::VendorRequirement()) == yxeSignStatus::Ok ? 0 : 1);
     }
     int status = 0;

@@ -31,14 +31,16 @@ const std::string kBasicConstraints = "2.5.29.19";
 
 std::string Lower(std::string s)
 {
-    for (char& c : s)
+    for (char& c : s) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     return s;
 }
 
 std::string Nested(int depth)
 {
-    return std::string(static_cast<size_t>(depth), '(') + "anchor apple generic" + std::string(static_cast<size_t>(depth), ')');
+    return std::string(static_cast<size_t>(depth), '(') + "anchor apple generic" +
+           std::string(static_cast<size_t>(depth), ')');
 }
 
 } // namespace
@@ -91,8 +93,9 @@ TEST_F(RequirementTest, EachClauseKindAndHowClausesCombine)
         {yxfDefaultRequirement("com.example.other", kT), no},
         {yxfDefaultRequirement(cstest::kIdentifier, "OTHERTEAM9"), no},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(m_code->CheckValidity(c.text), c.expected) << c.text;
+    }
 }
 
 TEST_F(RequirementTest, TextsOutsideTheGrammarDoNotParse)
@@ -154,6 +157,7 @@ TEST_F(RequirementTest, TextsOutsideTheGrammarDoNotParse)
         "anchor apple generic" + std::string(yxREQUIREMENT_MAX - 19, ' '),
         std::string(100000, '('),
     };
-    for (const std::string& text : texts)
+    for (const std::string& text : texts) {
         EXPECT_EQ(m_code->CheckValidity(text), yxeSignStatus::BadRequirement) << text.substr(0, 80);
+    }
 }

@@ -41,7 +41,8 @@ size_t BlockStart(const std::vector<uint8_t>& file)
 size_t CodeDirectoryAt(const std::vector<uint8_t>& file)
 {
     static const char kMagic[] = "YXCD";
-    const auto it = std::search(file.begin() + static_cast<std::ptrdiff_t>(BlockStart(file)), file.end(), kMagic, kMagic + 4);
+    const auto it = std::search(file.begin() + static_cast<std::ptrdiff_t>(BlockStart(file)), file.end(),
+                                kMagic, kMagic + 4);
     return static_cast<size_t>(it - file.begin());
 }
 
@@ -51,8 +52,9 @@ std::vector<uint8_t> ReadFd(int fd)
     uint8_t buf[4096];
     for (off_t at = 0;;) {
         const ssize_t n = pread(fd, buf, sizeof(buf), at);
-        if (n <= 0)
+        if (n <= 0) {
             break;
+        }
         bytes.insert(bytes.end(), buf, buf + n);
         at += n;
     }
@@ -103,8 +105,9 @@ TEST_F(SignatureTest, VerifiedFdIsASealedCopyOfExactlyTheBytesRead)
     EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
     const int seals = fcntl(fd, F_GET_SEALS);
     ASSERT_GE(seals, 0);
-    for (int seal : {F_SEAL_WRITE, F_SEAL_SHRINK, F_SEAL_GROW, F_SEAL_SEAL})
+    for (int seal : {F_SEAL_WRITE, F_SEAL_SHRINK, F_SEAL_GROW, F_SEAL_SEAL}) {
         EXPECT_TRUE(seals & seal) << seal;
+    }
     // Even root cannot write, truncate or map it writable.
     const uint8_t byte = 0;
     EXPECT_EQ(pwrite(fd, &byte, 1, 0), -1);
@@ -170,19 +173,23 @@ TEST_F(SignatureTest, EveryBrokenFileFailsClosed)
     } cases[] = {
         {"unsigned", [&](std::vector<uint8_t>& f) { f.resize(original); }, yxeSignStatus::NoSignature},
         {"empty", [](std::vector<uint8_t>& f) { f.clear(); }, yxeSignStatus::NoSignature},
-        {"shorter than the trailer", [](std::vector<uint8_t>& f) { f.erase(f.begin(), f.end() - (kTrailer - 1)); },
+        {"shorter than the trailer",
+         [](std::vector<uint8_t>& f) { f.erase(f.begin(), f.end() - (kTrailer - 1)); },
          yxeSignStatus::NoSignature},
         {"only a trailer", [](std::vector<uint8_t>& f) { f.erase(f.begin(), f.end() - kTrailer); },
          yxeSignStatus::NoSignature},
-        {"length points before the file", [](std::vector<uint8_t>& f) { SetBlockLength(f, uint32_t(f.size())); },
-         yxeSignStatus::NoSignature},
+        {"length points before the file",
+         [](std::vector<uint8_t>& f) { SetBlockLength(f, uint32_t(f.size())); }, yxeSignStatus::NoSignature},
         {"length far outside the file", [](std::vector<uint8_t>& f) { SetBlockLength(f, 0xffffffffu); },
          yxeSignStatus::NoSignature},
         {"length zero", [](std::vector<uint8_t>& f) { SetBlockLength(f, 0); }, yxeSignStatus::NoSignature},
         {"magic altered", [](std::vector<uint8_t>& f) { f[f.size() - 2] ^= 1; }, yxeSignStatus::NoSignature},
-        {"layout version", [](std::vector<uint8_t>& f) { f[f.size() - kTrailer + 4] = 2; }, yxeSignStatus::NoSignature},
+        {"layout version", [](std::vector<uint8_t>& f) { f[f.size() - kTrailer + 4] = 2; },
+         yxeSignStatus::NoSignature},
         {"garbled DER",
-         [&](std::vector<uint8_t>& f) { std::fill(f.begin() + long(original), f.end() - long(kTrailer), 0xa5); },
+         [&](std::vector<uint8_t>& f) {
+             std::fill(f.begin() + long(original), f.end() - long(kTrailer), 0xa5);
+         },
          yxeSignStatus::Malformed},
         {"DER one byte short",
          [&](std::vector<uint8_t>& f) {
@@ -201,12 +208,14 @@ TEST_F(SignatureTest, EveryBrokenFileFailsClosed)
         {"bit flipped in the code directory's signed length",
          [](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 15] ^= 0x01; }, yxeSignStatus::BadSignature},
         {"bit flipped in the code directory's hash",
-         [&](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 18 + cstest::kIdentifier.size() + 3] ^= 0x40; },
+         [&](std::vector<uint8_t>& f) {
+             f[CodeDirectoryAt(f) + 18 + cstest::kIdentifier.size() + 3] ^= 0x40;
+         },
          yxeSignStatus::BadSignature},
         {"code directory version", [](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 4] = 9; },
          yxeSignStatus::Malformed},
-        {"code directory marked as the older layout", [](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 4] = 1; },
-         yxeSignStatus::OlderLayout},
+        {"code directory marked as the older layout",
+         [](std::vector<uint8_t>& f) { f[CodeDirectoryAt(f) + 4] = 1; }, yxeSignStatus::OlderLayout},
         {"bit flipped in the signature", [](std::vector<uint8_t>& f) { f[f.size() - kTrailer - 3] ^= 0x10; },
          yxeSignStatus::BadSignature},
     };
@@ -284,7 +293,8 @@ TEST_F(SignatureTest, SignerRefusesBadInputAndKeepsTheFileMode)
     yxSigningInformation info;
     ASSERT_EQ(code->CopySigningInformation(info), yxeSignStatus::Ok);
     EXPECT_EQ(info[yxSIGN_INFO_IDENTIFIER], "com.example.other");
-    EXPECT_EQ(code->CheckValidity("identifier \"com.example.other\" and anchor apple generic"), yxeSignStatus::Ok);
+    EXPECT_EQ(code->CheckValidity("identifier \"com.example.other\" and anchor apple generic"),
+              yxeSignStatus::Ok);
 
     const std::string plain = PathOf("plain");
     yxtest::WriteBytes(plain, {1, 2, 3});
@@ -299,9 +309,12 @@ TEST_F(SignatureTest, SignerRefusesBadInputAndKeepsTheFileMode)
         {"missing key", plain, "nosuch", "vendor", "a.b", "", yxeSignerStatus::BadIdentity},
         {"empty identifier", plain, "vendor", "vendor", "", "", yxeSignerStatus::BadIdentifier},
         {"quote in identifier", plain, "vendor", "vendor", "a\"b", "", yxeSignerStatus::BadIdentifier},
-        {"control character in identifier", plain, "vendor", "vendor", "a\nb", "", yxeSignerStatus::BadIdentifier},
-        {"identifier too long", plain, "vendor", "vendor", std::string(256, 'a'), "", yxeSignerStatus::BadIdentifier},
-        {"requirement that does not parse", plain, "vendor", "vendor", "a.b", "identifier a.b", yxeSignerStatus::BadRequirement},
+        {"control character in identifier", plain, "vendor", "vendor", "a\nb", "",
+         yxeSignerStatus::BadIdentifier},
+        {"identifier too long", plain, "vendor", "vendor", std::string(256, 'a'), "",
+         yxeSignerStatus::BadIdentifier},
+        {"requirement that does not parse", plain, "vendor", "vendor", "a.b", "identifier a.b",
+         yxeSignerStatus::BadRequirement},
     };
     for (const Case& c : cases) {
         yxsSignRequest r;
@@ -317,7 +330,8 @@ TEST_F(SignatureTest, SignerRefusesBadInputAndKeepsTheFileMode)
 
 TEST_F(SignatureTest, EmptyOriginalAndLargerFilesSign)
 {
-    for (size_t size : {size_t(0), size_t(1), size_t(256 * 1024 - 1), size_t(256 * 1024 + 1), size_t(3 * 1024 * 1024)}) {
+    for (size_t size :
+         {size_t(0), size_t(1), size_t(256 * 1024 - 1), size_t(256 * 1024 + 1), size_t(3 * 1024 * 1024)}) {
         const std::string path = SignedSample("f" + std::to_string(size), "vendor", size);
         EXPECT_EQ(cstest::Check(path, cstest::VendorRequirement()), yxeSignStatus::Ok) << size;
     }
@@ -326,8 +340,9 @@ TEST_F(SignatureTest, EmptyOriginalAndLargerFilesSign)
 TEST(SignStatusName, EveryStatusHasItsOwnName)
 {
     std::vector<std::string> names;
-    for (int s = 0; s <= static_cast<int>(yxeSignStatus::OlderLayout); ++s)
+    for (int s = 0; s <= static_cast<int>(yxeSignStatus::OlderLayout); ++s) {
         names.push_back(yxfSignStatusName(static_cast<yxeSignStatus>(s)));
+    }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
     EXPECT_STREQ(yxfSignStatusName(yxeSignStatus::Ok), "Ok");

@@ -15,8 +15,14 @@ yxsToolRun RunTool(const std::vector<std::string>& args)
 std::vector<std::string> SignArgs(const std::string& identity, const std::string& file)
 {
     const std::string pki = YX_TEST_PKI_DIR;
-    return {"sign", "--key", pki + "/" + identity + ".key", "--chain", pki + "/" + identity + ".chain.pem",
-            "--identifier", cstest::kIdentifier, file};
+    return {"sign",
+            "--key",
+            pki + "/" + identity + ".key",
+            "--chain",
+            pki + "/" + identity + ".chain.pem",
+            "--identifier",
+            cstest::kIdentifier,
+            file};
 }
 
 std::string ShowBody(const std::string& team)
@@ -37,26 +43,30 @@ TEST_F(ToolTest, SignShowVerify)
 
     const yxsToolRun show = RunTool({"show", file});
     EXPECT_EQ(show.status, 0);
-    EXPECT_EQ(show.out.substr(0, show.out.find('\n')), "verification: valid (signature, certificate chain, file "
-                                                       "contents and designated requirement)");
-    EXPECT_NE(show.out.find("\nsigner: CN = Developer ID Application: Vendor (" + cstest::kTeam + "), OU = " +
-                            cstest::kTeam),
+    EXPECT_EQ(show.out.substr(0, show.out.find('\n')),
+              "verification: valid (signature, certificate chain, file "
+              "contents and designated requirement)");
+    EXPECT_NE(show.out.find("\nsigner: CN = Developer ID Application: Vendor (" + cstest::kTeam +
+                            "), OU = " + cstest::kTeam),
               std::string::npos)
         << show.out;
     EXPECT_NE(show.out.find(ShowBody(cstest::kTeam)), std::string::npos) << show.out;
 
     EXPECT_EQ(RunTool({"verify", file}).status, 0);
     EXPECT_EQ(RunTool({"verify", "--requirement", cstest::VendorRequirement(), file}).status, 0);
-    const yxsToolRun other = RunTool({"verify", "--requirement", "certificate leaf[subject.OU] = OTHERTEAM9", file});
+    const yxsToolRun other =
+        RunTool({"verify", "--requirement", "certificate leaf[subject.OU] = OTHERTEAM9", file});
     EXPECT_EQ(other.status, 1);
-    EXPECT_EQ(other.err, "kelcodesign: " + file + ": the signature is valid but does not meet the requirement\n");
+    EXPECT_EQ(other.err,
+              "kelcodesign: " + file + ": the signature is valid but does not meet the requirement\n");
     const yxsToolRun badText = RunTool({"verify", "--requirement", "anchor apple", file});
     EXPECT_EQ(badText.status, 1);
     EXPECT_EQ(badText.err, "kelcodesign: " + file + ": the requirement text is not valid\n");
 
     const yxsToolRun again = RunTool(SignArgs("vendor", file));
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "kelcodesign: " + file + ": the file is already signed (--force replaces the signature)\n");
+    EXPECT_EQ(again.err,
+              "kelcodesign: " + file + ": the file is already signed (--force replaces the signature)\n");
     std::vector<std::string> force = SignArgs("otherteam", file);
     force.insert(force.begin() + 1, "--force");
     EXPECT_EQ(RunTool(force).status, 0);
@@ -77,8 +87,8 @@ TEST_F(ToolTest, SignedDirectoryRecordsTheSignedLength)
     const std::vector<uint8_t> block(signedFile.begin() + static_cast<std::ptrdiff_t>(original.size()),
                                      signedFile.end() - 32);
     yxtest::WriteBytes(file + ".block", block);
-    ASSERT_TRUE(cstest::Run({YX_TEST_OPENSSL, "cms", "-verify", "-noverify", "-binary", "-inform", "DER", "-in",
-                             file + ".block", "-out", file + ".cd"}));
+    ASSERT_TRUE(cstest::Run({YX_TEST_OPENSSL, "cms", "-verify", "-noverify", "-binary", "-inform", "DER",
+                             "-in", file + ".block", "-out", file + ".cd"}));
     const std::vector<uint8_t> cd = yxtest::ReadBytes(file + ".cd");
     ASSERT_GE(cd.size(), 16u);
     EXPECT_EQ(std::string(cd.begin(), cd.begin() + 4), "YXCD");
@@ -120,7 +130,8 @@ TEST_F(ToolTest, SignToOutputAndRemoveLeaveTheInputAlone)
     // A failed write leaves nothing behind: the output's folder does not exist.
     const yxsToolRun nowhere = RunTool({"remove", "--output", PathOf("no/such/out"), file});
     EXPECT_EQ(nowhere.status, 1);
-    EXPECT_EQ(nowhere.err, "kelcodesign: cannot write " + PathOf("no/such/out") + ": No such file or directory\n");
+    EXPECT_EQ(nowhere.err,
+              "kelcodesign: cannot write " + PathOf("no/such/out") + ": No such file or directory\n");
     EXPECT_EQ(yxtest::ReadBytes(file), original);
 }
 

@@ -36,8 +36,9 @@ std::string ClientCopy(const yxtest::TempDir& dir, const std::string& name, cons
         request.keyPem = std::string(YX_TEST_PKI_DIR) + "/" + identity + ".key";
         request.chainPem = std::string(YX_TEST_PKI_DIR) + "/" + identity + ".chain.pem";
         request.identifier = identifier;
-        if (yxfSignFile(request) != yxeSignerStatus::Ok)
+        if (yxfSignFile(request) != yxeSignerStatus::Ok) {
             return std::string();
+        }
     }
     return path;
 }
@@ -46,8 +47,9 @@ std::string ClientCopy(const yxtest::TempDir& dir, const std::string& name, cons
 int RunClient(const std::string& path, const yxtest::TempDir& runDir, int timeLimitMs)
 {
     ServerProcess client;
-    if (!client.Start({path, runDir.Path(), kService, std::to_string(timeLimitMs)}))
+    if (!client.Start({path, runDir.Path(), kService, std::to_string(timeLimitMs)})) {
         return -1;
+    }
     return client.ExitStatus(timeLimitMs + 10000);
 }
 
@@ -74,8 +76,8 @@ TEST(SenderVerify, OnlyTheSignedUninstallerIsServed)
     int connection = 0;
     for (const auto& c : rejected) {
         SCOPED_TRACE(c.name);
-        const std::string path = ClientCopy(bin, std::string("client-") + std::to_string(connection), c.identity,
-                                            c.identifier);
+        const std::string path =
+            ClientCopy(bin, std::string("client-") + std::to_string(connection), c.identity, c.identifier);
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(RunClient(path, runDir, 5000), 2); // no reply: the connection is closed instead
         ++connection;
@@ -87,7 +89,8 @@ TEST(SenderVerify, OnlyTheSignedUninstallerIsServed)
     const std::string genuine = ClientCopy(bin, "keluninst", "vendor", kIdentifier);
     ASSERT_FALSE(genuine.empty());
     EXPECT_EQ(RunClient(genuine, runDir, 10000), 0);
-    EXPECT_EQ(server.LineStartingWith("message"), "message " + std::to_string(connection + 1) + " keys= reply=1");
+    EXPECT_EQ(server.LineStartingWith("message"),
+              "message " + std::to_string(connection + 1) + " keys= reply=1");
     EXPECT_TRUE(server.Alive());
 }
 

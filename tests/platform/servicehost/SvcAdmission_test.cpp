@@ -34,24 +34,65 @@ TEST(SvcAdmission, Cases)
         bool admit;
         std::uint64_t evict;
     } cases[] = {
-        {"room under both caps", [](auto& o) { Add(o, 1, 2); Add(o, 2, 2); }, 1, true, 0},
+        {"room under both caps",
+         [](auto& o) {
+             Add(o, 1, 2);
+             Add(o, 2, 2);
+         },
+         1, true, 0},
         {"first of a uid", [](auto&) {}, 7, true, 0},
         {"over its share: its own idlest goes, not an idler of another uid",
-         [](auto& o) { Add(o, 2, 1); Add(o, 1, 3); }, 1, true, 2},
+         [](auto& o) {
+             Add(o, 2, 1);
+             Add(o, 1, 3);
+         },
+         1, true, 2},
         {"over its share: a kept one is skipped",
-         [](auto& o) { Add(o, 1, 1, true); Add(o, 1, 2); }, 1, true, 2},
+         [](auto& o) {
+             Add(o, 1, 1, true);
+             Add(o, 1, 2);
+         },
+         1, true, 2},
         {"over its share, all of it kept: turned away, even with room overall",
          [](auto& o) { Add(o, 1, 3, true); }, 1, false, 0},
         {"at the cap: the largest holder gives, though another has the idlest",
-         [](auto& o) { Add(o, 2, 1); Add(o, 3, 3); Add(o, 4, 2); }, 9, true, 2},
+         [](auto& o) {
+             Add(o, 2, 1);
+             Add(o, 3, 3);
+             Add(o, 4, 2);
+         },
+         9, true, 2},
         {"at the cap: a largest holder with everything kept is passed over",
-         [](auto& o) { Add(o, 3, 3, true); Add(o, 4, 2); Add(o, 2, 1); }, 9, true, 4},
+         [](auto& o) {
+             Add(o, 3, 3, true);
+             Add(o, 4, 2);
+             Add(o, 2, 1);
+         },
+         9, true, 4},
         {"at the cap: equal holders, the idlest of theirs goes",
-         [](auto& o) { Add(o, 5, 1, true); Add(o, 3, 1); Add(o, 4, 2); Add(o, 3, 1); Add(o, 5, 1); }, 9, true, 2},
+         [](auto& o) {
+             Add(o, 5, 1, true);
+             Add(o, 3, 1);
+             Add(o, 4, 2);
+             Add(o, 3, 1);
+             Add(o, 5, 1);
+         },
+         9, true, 2},
         {"at the cap: the newcomer's own uid may be the largest",
-         [](auto& o) { Add(o, 3, 1); Add(o, 2, 2); Add(o, 4, 1); Add(o, 5, 1); Add(o, 6, 1); }, 2, true, 2},
+         [](auto& o) {
+             Add(o, 3, 1);
+             Add(o, 2, 2);
+             Add(o, 4, 1);
+             Add(o, 5, 1);
+             Add(o, 6, 1);
+         },
+         2, true, 2},
         {"at the cap, everything kept: turned away",
-         [](auto& o) { Add(o, 2, 3, true); Add(o, 3, 3, true); }, 9, false, 0},
+         [](auto& o) {
+             Add(o, 2, 3, true);
+             Add(o, 3, 3, true);
+         },
+         9, false, 0},
     };
     for (const Case& c : cases) {
         std::vector<yxsSvcSlot> open;

@@ -59,11 +59,13 @@ protected:
 int CountOpenDescriptors(pid_t pid)
 {
     DIR* d = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
-    if (d == nullptr)
+    if (d == nullptr) {
         return -1;
+    }
     int n = 0;
-    while (const dirent* e = readdir(d))
+    while (const dirent* e = readdir(d)) {
         n += e->d_name[0] != '.';
+    }
     closedir(d);
     return n;
 }
@@ -153,13 +155,16 @@ TEST_F(SvcHost, BadRecordsEndTheirConnectionOnly)
         const int fd = RawConnect(SocketPath(m_dir));
         ASSERT_GE(fd, 0);
         ++connection;
-        ASSERT_EQ(send(fd, c.record.data(), c.record.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.record.size()));
+        ASSERT_EQ(send(fd, c.record.data(), c.record.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(c.record.size()));
         EXPECT_TRUE(SeesEnd(fd));
         close(fd);
         std::vector<std::string> skipped;
-        EXPECT_EQ(m_server.LineStartingWith("error", &skipped), "error " + std::to_string(connection) + " bad-record");
-        for (const auto& line : skipped)
+        EXPECT_EQ(m_server.LineStartingWith("error", &skipped),
+                  "error " + std::to_string(connection) + " bad-record");
+        for (const auto& line : skipped) {
             EXPECT_EQ(line.rfind("message", 0), std::string::npos) << line;
+        }
     }
     ExpectServes();
     // One error event per connection: the next error line belongs to the checking client.
@@ -215,17 +220,20 @@ TEST_F(SvcHost, AUsersShareOfClientsAtOnceAreEachAnswered)
     for (int i = 0; i < n; ++i) {
         clients.emplace_back([this, i, &answered] {
             yxcSvcClient client;
-            if (!client.Connect(kService, m_dir.Path()))
+            if (!client.Connect(kService, m_dir.Path())) {
                 return;
+            }
             const std::string key = "client" + std::to_string(i);
             yxSvcDictionary reply;
             if (client.SendAndWait({{key, true}}, 10000, reply) == yxeSvcClientResult::Reply &&
-                reply == yxSvcDictionary{{"echo:" + key, true}, {"reply", true}})
+                reply == yxSvcDictionary{{"echo:" + key, true}, {"reply", true}}) {
                 ++answered;
+            }
         });
     }
-    for (auto& t : clients)
+    for (auto& t : clients) {
         t.join();
+    }
     EXPECT_EQ(answered.load(), n);
 }
 
@@ -249,8 +257,9 @@ TEST_F(SvcHost, PeerThatNeverReadsStallsOnlyItself)
     ASSERT_GE(flood, 0);
     const auto rec = Encode(yxSVC_FLAG_WANTS_REPLY, {{"f", true}});
     int sent = 0;
-    while (sent < 20000 && send(flood, rec.data(), rec.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0)
+    while (sent < 20000 && send(flood, rec.data(), rec.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0) {
         ++sent;
+    }
     ASSERT_GT(sent, 0);
     ExpectServes(); // the flood's replies are stuck, the service is not
     close(flood);
@@ -272,7 +281,8 @@ TEST_F(SvcHost, AUserOverItsShareCrowdsOutOnlyItself)
     }
     // The first is verified, the third is the latest to talk: the second is the idlest left.
     const auto verified = Encode(0, {{"verified", true}});
-    ASSERT_EQ(send(own[0], verified.data(), verified.size(), MSG_NOSIGNAL), static_cast<ssize_t>(verified.size()));
+    ASSERT_EQ(send(own[0], verified.data(), verified.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(verified.size()));
     ASSERT_TRUE(m_server.LineStartingWith("message 1"));
     const auto talk = Encode(0, {{"talk", true}});
     ASSERT_EQ(send(own[2], talk.data(), talk.size(), MSG_NOSIGNAL), static_cast<ssize_t>(talk.size()));
@@ -281,7 +291,8 @@ TEST_F(SvcHost, AUserOverItsShareCrowdsOutOnlyItself)
     const int next = RawConnectAs(SocketPath(m_dir), flooder);
     ASSERT_GE(next, 0);
     EXPECT_EQ(m_server.Line(), "error 2 evicted"); // room is made before the newcomer is handed over
-    EXPECT_TRUE(m_server.LineStartingWith("connect " + std::to_string(yxSVC_MAX_CONNECTIONS_PER_UID + 1) + " "));
+    EXPECT_TRUE(
+        m_server.LineStartingWith("connect " + std::to_string(yxSVC_MAX_CONNECTIONS_PER_UID + 1) + " "));
     EXPECT_TRUE(SeesEnd(own[1]));
     EXPECT_FALSE(SeesEnd(own[0], 100));
     EXPECT_FALSE(SeesEnd(next, 100));
@@ -289,22 +300,28 @@ TEST_F(SvcHost, AUserOverItsShareCrowdsOutOnlyItself)
 
     // Now every connection of the flooder is verified: none of them goes, the newcomer does.
     own[1] = next;
-    for (std::size_t i = 1; i < own.size(); ++i)
-        ASSERT_EQ(send(own[i], verified.data(), verified.size(), MSG_NOSIGNAL), static_cast<ssize_t>(verified.size()));
-    for (std::size_t i = 1; i < own.size(); ++i)
+    for (std::size_t i = 1; i < own.size(); ++i) {
+        ASSERT_EQ(send(own[i], verified.data(), verified.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(verified.size()));
+    }
+    for (std::size_t i = 1; i < own.size(); ++i) {
         ASSERT_TRUE(m_server.LineStartingWith("message"));
+    }
     const int refused = RawConnectAs(SocketPath(m_dir), flooder);
     ASSERT_GE(refused, 0);
     EXPECT_TRUE(SeesEnd(refused));
-    for (int fd : own)
+    for (int fd : own) {
         EXPECT_FALSE(SeesEnd(fd, 50));
+    }
     ExpectServes();
     std::vector<std::string> skipped;
     m_server.LineStartingWith("never", &skipped, 200);
-    for (const std::string& line : skipped)
+    for (const std::string& line : skipped) {
         EXPECT_EQ(line.find("evicted"), std::string::npos) << line;
-    for (int fd : own)
+    }
+    for (int fd : own) {
         close(fd);
+    }
     close(refused);
 }
 
@@ -325,8 +342,9 @@ TEST_F(SvcHost, CancelClosesTheConnectionAndDiscardsTheRest)
     ExpectServes();
     std::vector<std::string> skipped;
     m_server.LineStartingWith("never", &skipped, 200);
-    for (const std::string& line : skipped)
+    for (const std::string& line : skipped) {
         EXPECT_EQ(line.find("keys=after"), std::string::npos) << line;
+    }
     close(fd);
 }
 
@@ -336,7 +354,8 @@ TEST_F(SvcHost, RecordsThePeerAsTheKernelSawIt)
     const int fd = RawConnect(SocketPath(m_dir));
     ASSERT_GE(fd, 0);
     const std::string pid = std::to_string(getpid());
-    EXPECT_EQ(m_server.LineStartingWith("connect"), "connect 1 pid=" + pid + " uid=" + std::to_string(getuid()) +
+    EXPECT_EQ(m_server.LineStartingWith("connect"), "connect 1 pid=" + pid +
+                                                        " uid=" + std::to_string(getuid()) +
                                                         " gid=" + std::to_string(getgid()) + " pidfd=" + pid);
     close(fd);
 }
@@ -351,8 +370,9 @@ TEST_F(SvcHost, EveryDescriptorOfTheServiceIsCloseOnExec)
     int checked = 0;
     for (int n = 3; n < 64; ++n) {
         std::ifstream info(dir + std::to_string(n));
-        if (!info)
+        if (!info) {
             continue;
+        }
         std::string key;
         unsigned long flags = 0;
         while (info >> key && key != "flags:") {

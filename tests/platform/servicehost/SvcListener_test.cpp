@@ -35,8 +35,9 @@ int BoundSocket(const std::string& path, int type, bool listening)
     const int fd = socket(AF_UNIX, type, 0);
     const sockaddr_un a = Address(path);
     if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) != 0 ||
-        (listening && listen(fd, 16) != 0))
+        (listening && listen(fd, 16) != 0)) {
         return -1;
+    }
     return fd;
 }
 
@@ -45,7 +46,8 @@ bool RoundTrip(const std::string& runDir)
     yxcSvcClient client;
     yxSvcDictionary reply;
     return client.Connect(kService, runDir) &&
-           client.SendAndWait({}, 10000, reply) == yxeSvcClientResult::Reply && reply.at("reply") == yxSvcValue(true);
+           client.SendAndWait({}, 10000, reply) == yxeSvcClientResult::Reply &&
+           reply.at("reply") == yxSvcValue(true);
 }
 
 } // namespace
@@ -90,8 +92,9 @@ TEST(SvcListener, TakesOnlyAUsableActivatedSocket)
 TEST(SvcListener, StartsUnderSystemdSocketActivate)
 {
     const char* tool = "/usr/bin/systemd-socket-activate";
-    if (access(tool, X_OK) != 0)
+    if (access(tool, X_OK) != 0) {
         GTEST_SKIP() << tool << " is not installed (package systemd)";
+    }
     yxtest::TempDir activated;
     ServerProcess server;
     // The run dir does not exist: binding there would fail, so serving proves activation.
@@ -101,8 +104,9 @@ TEST(SvcListener, StartsUnderSystemdSocketActivate)
     // refused, so keep trying until the tool listens.
     yxcSvcClient client;
     bool connected = false;
-    for (int i = 0; i < 500 && !(connected = client.Connect(kService, activated.Path())); ++i)
+    for (int i = 0; i < 500 && !(connected = client.Connect(kService, activated.Path())); ++i) {
         usleep(10000);
+    }
     ASSERT_TRUE(connected);
     yxSvcDictionary reply;
     // The tool starts the service on this connection.

@@ -10,11 +10,13 @@ using namespace yx::plat;
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4) {
         return 5;
+    }
     yxcSvcClient client;
-    if (!client.Connect(argv[2], argv[1]))
+    if (!client.Connect(argv[2], argv[1])) {
         return 4;
+    }
     yxSvcDictionary reply;
     switch (client.SendAndWait({}, std::atoi(argv[3]), reply)) {
     case yxeSvcClientResult::Reply:

@@ -6,8 +6,8 @@
 // unanswered. Exits 1 when the listener cannot be created; a message with the key "exit" makes it exit 0
 // from inside its handler, as a service does on a failed request (a leak checker then sees
 // whatever the host failed to release).
-#include "plat/yxServiceHost.h"
 #include "plat/yxSenderVerify.h"
+#include "plat/yxServiceHost.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,15 +28,17 @@ int g_nextConnection = 0;
 void Say(const std::string& line)
 {
     const std::string text = line + "\n";
-    if (write(STDOUT_FILENO, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    if (write(STDOUT_FILENO, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         _exit(3);
+    }
 }
 
 // The pid a pidfd refers to, as the kernel reports it; -1 without one.
 long PidOfPidfd(int pidfd)
 {
-    if (pidfd < 0)
+    if (pidfd < 0) {
         return -1;
+    }
     std::ifstream in("/proc/self/fdinfo/" + std::to_string(pidfd));
     std::string key;
     while (in >> key) {
@@ -79,17 +81,20 @@ void OnMessage(int n, const yxSvcObject& event)
         yxfSvcMarkVerified(yxfSvcGetRemoteConnection(event));
     }
     // The service's verdicts, on request.
-    if (yxfSvcGetDictionary(event).count("verified") != 0)
+    if (yxfSvcGetDictionary(event).count("verified") != 0) {
         yxfSvcMarkVerified(yxfSvcGetRemoteConnection(event));
+    }
     if (yxfSvcGetDictionary(event).count("cancel") != 0) {
         yxfSvcCancel(yxfSvcGetRemoteConnection(event));
         Say("cancelled " + std::to_string(n));
         return;
     }
-    if (yxfSvcGetDictionary(event).count("exit") != 0)
+    if (yxfSvcGetDictionary(event).count("exit") != 0) {
         std::exit(0);
-    if (g_delayMs > 0)
+    }
+    if (g_delayMs > 0) {
         usleep(static_cast<useconds_t>(g_delayMs) * 1000);
+    }
     std::string keys;
     const yxSvcObject reply = yxfSvcCreateReply(event);
     for (const auto& entry : yxfSvcGetDictionary(event)) {
@@ -107,16 +112,19 @@ void OnConnection(const yxSvcConnection& peer)
 {
     const int n = ++g_nextConnection;
     yxsSVCPEER who;
-    if (yxfSvcGetPeer(peer, who))
-        Say("connect " + std::to_string(n) + " pid=" + std::to_string(who.pid) + " uid=" + std::to_string(who.uid) +
-            " gid=" + std::to_string(who.gid) + " pidfd=" + std::to_string(PidOfPidfd(who.pidfd)));
-    else
+    if (yxfSvcGetPeer(peer, who)) {
+        Say("connect " + std::to_string(n) + " pid=" + std::to_string(who.pid) +
+            " uid=" + std::to_string(who.uid) + " gid=" + std::to_string(who.gid) +
+            " pidfd=" + std::to_string(PidOfPidfd(who.pidfd)));
+    } else {
         Say("connect " + std::to_string(n) + " unknown");
+    }
     yxfSvcSetEventHandler(peer, [n, peer](const yxSvcObject& event) {
-        if (yxfSvcGetType(event) == yxeSvcType::Error)
+        if (yxfSvcGetType(event) == yxeSvcType::Error) {
             Say("error " + std::to_string(n) + " " + ErrorName(yxfSvcGetError(event)));
-        else
+        } else {
             OnMessage(n, event);
+        }
     });
     yxfSvcResume(peer);
 }
@@ -125,19 +133,22 @@ void OnConnection(const yxSvcConnection& peer)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    if (argc < 3) {
         return 2;
+    }
     for (int i = 3; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--delay-ms") == 0)
+        if (std::strcmp(argv[i], "--delay-ms") == 0) {
             g_delayMs = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--require") == 0)
+        } else if (std::strcmp(argv[i], "--require") == 0) {
             g_requirement = argv[i + 1];
-        else
+        } else {
             return 2;
+        }
     }
     const yxSvcConnection listener = yxfSvcCreateListener(argv[2], argv[1]);
-    if (!listener)
+    if (!listener) {
         return 1;
+    }
     yxfSvcSetListenerHandler(listener, OnConnection);
     yxfSvcResume(listener);
     Say("ready");

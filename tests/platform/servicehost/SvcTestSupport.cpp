@@ -21,8 +21,9 @@ bool ServerProcess::StartService(const std::string& runDir, const std::vector<st
 {
     std::vector<std::string> argv = {ServerBinary(), runDir, kService};
     argv.insert(argv.end(), options.begin(), options.end());
-    if (!Start(argv))
+    if (!Start(argv)) {
         return false;
+    }
     const auto line = Line();
     return line && *line == "ready";
 }
@@ -32,10 +33,12 @@ std::optional<std::string> ServerProcess::LineStartingWith(const std::string& pr
 {
     for (;;) {
         auto line = Line(timeoutMs);
-        if (!line || line->rfind(prefix, 0) == 0)
+        if (!line || line->rfind(prefix, 0) == 0) {
             return line;
-        if (skipped != nullptr)
+        }
+        if (skipped != nullptr) {
             skipped->push_back(*line);
+        }
     }
 }
 
@@ -47,8 +50,9 @@ std::string ServerBinary()
 bool SeesEnd(int fd, int timeoutMs)
 {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0)
+    if (poll(&p, 1, timeoutMs) <= 0) {
         return false;
+    }
     char c;
     const ssize_t n = recv(fd, &c, 1, MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno == ECONNRESET);
@@ -57,8 +61,9 @@ bool SeesEnd(int fd, int timeoutMs)
 bool HasRecord(int fd, int timeoutMs)
 {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0)
+    if (poll(&p, 1, timeoutMs) <= 0) {
         return false;
+    }
     char c;
     return recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) > 0;
 }

@@ -31,7 +31,8 @@ public:
     // The test service for runDir with extra options, waiting for its "ready" line.
     bool StartService(const std::string& runDir, const std::vector<std::string>& options = {});
     // Reads lines until one starts with prefix; the lines skipped are appended to skipped.
-    std::optional<std::string> LineStartingWith(const std::string& prefix, std::vector<std::string>* skipped = nullptr,
+    std::optional<std::string> LineStartingWith(const std::string& prefix,
+                                                std::vector<std::string>* skipped = nullptr,
                                                 int timeoutMs = 5000);
 };
 

@@ -78,17 +78,17 @@ TEST_F(TrustedOwners, PathsPassOnlyWhenNoOtherUserCanChangeThem)
         {"t/ok", true, true},
         {"t/ok/missing", false, false},
         {"t/ok/file/below", false, false},
-        {"t/groupw/file", false, false},      // a folder on the way others may write
-        {"t/ok/groupw", false, false},        // a file others may write
-        {"t/ok/foreign", false, true},        // a file of another owner
-        {"t/foreigndir/file", false, true},   // a folder of another owner
-        {"t/sticky/file", true, true},        // sticky folder, next component trusted
-        {"t/sticky/foreign", false, true},    // sticky folder, next component foreign
-        {"t/sticky", false, false},           // anyone may add names to it
+        {"t/groupw/file", false, false},    // a folder on the way others may write
+        {"t/ok/groupw", false, false},      // a file others may write
+        {"t/ok/foreign", false, true},      // a file of another owner
+        {"t/foreigndir/file", false, true}, // a folder of another owner
+        {"t/sticky/file", true, true},      // sticky folder, next component trusted
+        {"t/sticky/foreign", false, true},  // sticky folder, next component foreign
+        {"t/sticky", false, false},         // anyone may add names to it
         {"t/sticky/../ok/file", true, true},
         {"t/ok/link", true, true},
         {"t/ok/abslink", true, true},
-        {"t/ok/tountrusted", false, false},   // the link's target is in an open folder
+        {"t/ok/tountrusted", false, false}, // the link's target is in an open folder
         {"t/ok/foreignlink", false, true},
         {"t/ok/loop", false, false},
         {"t/groupw/../ok/file", false, false}, // ".." out of an open folder is no better

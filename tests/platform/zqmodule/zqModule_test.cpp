@@ -252,14 +252,14 @@ TEST_F(ZqModule, PublicKeyEncryptionIsOaepSha256OverBothInputs)
 
     // Either input may be empty.
     length = 256;
-    ASSERT_EQ(m_ops->public_key_encrypt(m_module, m_context, &key, nullptr, 0, second.data(), 4,
-                                        out.data(), &length),
+    ASSERT_EQ(m_ops->public_key_encrypt(m_module, m_context, &key, nullptr, 0, second.data(), 4, out.data(),
+                                        &length),
               static_cast<uint32_t>(ZQCF_OK));
     EXPECT_EQ(OaepDecrypt(rsa.get(), out), second);
 
     length = 255;
-    EXPECT_EQ(m_ops->public_key_encrypt(m_module, m_context, &key, first.data(), 7, nullptr, 0,
-                                        out.data(), &length),
+    EXPECT_EQ(m_ops->public_key_encrypt(m_module, m_context, &key, first.data(), 7, nullptr, 0, out.data(),
+                                        &length),
               static_cast<uint32_t>(ZQCF_E_BUFFER));
     // The key must be exactly one DER object.
     Bytes padded = der;
@@ -272,8 +272,8 @@ TEST_F(ZqModule, PublicKeyEncryptionIsOaepSha256OverBothInputs)
     // More than OAEP-SHA256 can carry in a 2048-bit block (256 - 66 bytes).
     Bytes big(191, 1);
     length = 256;
-    EXPECT_EQ(m_ops->public_key_encrypt(m_module, m_context, &key, big.data(), 191, nullptr, 0,
-                                        out.data(), &length),
+    EXPECT_EQ(m_ops->public_key_encrypt(m_module, m_context, &key, big.data(), 191, nullptr, 0, out.data(),
+                                        &length),
               static_cast<uint32_t>(ZQCF_E_CRYPTO));
 }
 
@@ -299,8 +299,8 @@ TEST_F(ZqModule, PublicKeyEncryptionRefusesKeysThatAreNotRsa)
     for (const Case& c : cases) {
         zqcf_rsa_public_key key{c.der, c.len};
         uint32_t length = 512;
-        EXPECT_EQ(m_ops->public_key_encrypt(m_module, m_context, &key, in.data(), 3, nullptr, 0,
-                                            out.data(), &length),
+        EXPECT_EQ(m_ops->public_key_encrypt(m_module, m_context, &key, in.data(), 3, nullptr, 0, out.data(),
+                                            &length),
                   static_cast<uint32_t>(ZQCF_E_KEY))
             << c.name;
     }

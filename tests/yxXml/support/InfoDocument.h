@@ -68,8 +68,7 @@ inline std::string Make(int dirs, int filesPerDir, const std::string& extra = st
 
 // The integrity check's walk through the cursor: the hash of the entry whose "path/name" is
 // `target`, or "" when it is not found.
-inline std::string WalkMarkup(yx::cmn::yxcMarkup& m, const std::string& text,
-                              const std::string& target)
+inline std::string WalkMarkup(yx::cmn::yxcMarkup& m, const std::string& text, const std::string& target)
 {
     if (!m.XmlLoadMemory(text) || !m.FindFirstNode("policy") || !m.FindChildNode("files_info") ||
         !m.FindChildNode("directory_info")) {

@@ -8,8 +8,7 @@
 namespace yx {
 namespace cmn {
 
-class yxcBinaryImpl
-{
+class yxcBinaryImpl {
 public:
     yxcBinaryImpl();
     yxcBinaryImpl(yxeBinOwner mode, const uint8_t* bytes, uint32_t size);

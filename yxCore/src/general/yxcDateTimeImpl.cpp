@@ -24,10 +24,10 @@ int SecondsToDate(time_t seconds, yxeDateTimeKind kind, double& date)
     }
     yxcDateTimeUtilImpl::ConvertToCurrentTM(record);
     // A negative year turns into a huge unsigned one and is rejected with the rest.
-    if (!yxcDateTimeUtilImpl::DateFromCurTime(static_cast<uint32_t>(record.tm_year), static_cast<uint32_t>(record.tm_mon),
-                                              static_cast<uint32_t>(record.tm_mday), static_cast<uint32_t>(record.tm_hour),
-                                              static_cast<uint32_t>(record.tm_min), static_cast<uint32_t>(record.tm_sec),
-                                              date)) {
+    if (!yxcDateTimeUtilImpl::DateFromCurTime(
+            static_cast<uint32_t>(record.tm_year), static_cast<uint32_t>(record.tm_mon),
+            static_cast<uint32_t>(record.tm_mday), static_cast<uint32_t>(record.tm_hour),
+            static_cast<uint32_t>(record.tm_min), static_cast<uint32_t>(record.tm_sec), date)) {
         return 1;
     }
     return 2;

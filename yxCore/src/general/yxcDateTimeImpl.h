@@ -15,13 +15,14 @@ public:
 
     // Construction and assignment (general/yxcDateTimeImpl.cpp).
     void FromTimeT(time_t seconds, yxeDateTimeKind kind);
-    void FromFields(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, uint32_t second,
-                    yxeDateTimeKind kind);
+    void FromFields(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
+                    uint32_t second, yxeDateTimeKind kind);
     void FromDate(double date, yxeDateTimeKind kind);
     void FromFileTime(const yxsFILETIME& fileTime, yxeDateTimeKind kind);
     void AssignTimeT(time_t seconds);
     void AssignDate(double date);
-    void SetDateTime(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, uint32_t second);
+    void SetDateTime(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
+                     uint32_t second);
 
     // Fields of the instant in the value's own clock, or in UTC; false when there are none.
     bool GetFields(bool utc, struct tm& record) const;

@@ -20,16 +20,16 @@ int Order(time_t first, uint16_t firstMs, time_t second, uint16_t secondMs)
 } // namespace
 
 // Every comparison converts both values to instants; when either has none, all are false.
-#define YX_DATETIME_COMPARE(name, test)                                                                                \
-    bool yxcDateTimeImpl::name(const yxcDateTimeImpl& other) const                                                     \
-    {                                                                                                                  \
-        time_t mine = 0;                                                                                               \
-        time_t theirs = 0;                                                                                             \
-        if (!ToInstant(mine) || !other.ToInstant(theirs)) {                                                            \
-            return false;                                                                                              \
-        }                                                                                                              \
-        const int order = Order(mine, m_milSeconds, theirs, other.m_milSeconds);                                       \
-        return test;                                                                                                   \
+#define YX_DATETIME_COMPARE(name, test)                                                                      \
+    bool yxcDateTimeImpl::name(const yxcDateTimeImpl& other) const                                           \
+    {                                                                                                        \
+        time_t mine = 0;                                                                                     \
+        time_t theirs = 0;                                                                                   \
+        if (!ToInstant(mine) || !other.ToInstant(theirs)) {                                                  \
+            return false;                                                                                    \
+        }                                                                                                    \
+        const int order = Order(mine, m_milSeconds, theirs, other.m_milSeconds);                             \
+        return test;                                                                                         \
     }
 
 YX_DATETIME_COMPARE(IsEqual, order == 0)

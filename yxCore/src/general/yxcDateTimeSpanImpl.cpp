@@ -5,7 +5,8 @@ namespace cmn {
 
 yxcDateTimeSpanImpl::yxcDateTimeSpanImpl() : m_span(0.0), m_status(yxSPAN_INVALID) {}
 
-yxcDateTimeSpanImpl::yxcDateTimeSpanImpl(double days, yxeDateTimeSpanStatus status) : m_span(days), m_status(status)
+yxcDateTimeSpanImpl::yxcDateTimeSpanImpl(double days, yxeDateTimeSpanStatus status)
+    : m_span(days), m_status(status)
 {
 }
 

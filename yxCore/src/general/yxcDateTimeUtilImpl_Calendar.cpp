@@ -3,7 +3,8 @@
 namespace yx {
 namespace cmn {
 
-const int32_t yxcDateTimeUtilImpl::ms_arMonthDays[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+const int32_t yxcDateTimeUtilImpl::ms_arMonthDays[13] = {0,   31,  59,  90,  120, 151, 181,
+                                                         212, 243, 273, 304, 334, 365};
 
 namespace {
 
@@ -33,8 +34,8 @@ bool yxcDateTimeUtilImpl::DateFromCurTime(uint32_t year, uint32_t month, uint32_
         return false;
     }
 
-    int64_t days = static_cast<int64_t>(year) * 365 + year / 4 - year / 100 + year / 400 + ms_arMonthDays[month - 1] +
-                   day;
+    int64_t days = static_cast<int64_t>(year) * 365 + year / 4 - year / 100 + year / 400 +
+                   ms_arMonthDays[month - 1] + day;
     if (leap && month <= 2) {
         --days;
     }

@@ -10,7 +10,8 @@ namespace cmn {
 
 namespace {
 constexpr uint32_t kReadExisting = yxFILE_ACCESS_READ | yxFILE_INERT_40;
-constexpr uint32_t kWriteReplacing = yxFILE_ACCESS_WRITE | yxFILE_CREATE | yxFILE_CREATE_ALT | yxFILE_TRUNCATE;
+constexpr uint32_t kWriteReplacing =
+    yxFILE_ACCESS_WRITE | yxFILE_CREATE | yxFILE_CREATE_ALT | yxFILE_TRUNCATE;
 } // namespace
 
 bool yxcFileUtilImpl::GetBinary(const yxString& path, yxcBinary& buffer)

@@ -9,8 +9,7 @@
 namespace yx {
 namespace cmn {
 
-class yxcStringListImpl
-{
+class yxcStringListImpl {
 public:
     yxcStringListImpl();
     virtual ~yxcStringListImpl();

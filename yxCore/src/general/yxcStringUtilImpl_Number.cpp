@@ -1,5 +1,5 @@
-#include "general/yxcStringUtilImpl.h"
 #include "general/yxcStringUtilImpl_Number.h"
+#include "general/yxcStringUtilImpl.h"
 
 namespace yx {
 namespace cmn {

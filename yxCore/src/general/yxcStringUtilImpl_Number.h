@@ -56,10 +56,17 @@ T _yxfStrToNumber(const std::basic_string<C>& text, yxeStringNumBase base)
         }
         return static_cast<T>(value);
     }
-    case yxNUMBASE_OCT: field = std::ios_base::oct; break;
-    case yxNUMBASE_DEC: field = std::ios_base::dec; break;
-    case yxNUMBASE_HEX: field = std::ios_base::hex; break;
-    default: return T(0);
+    case yxNUMBASE_OCT:
+        field = std::ios_base::oct;
+        break;
+    case yxNUMBASE_DEC:
+        field = std::ios_base::dec;
+        break;
+    case yxNUMBASE_HEX:
+        field = std::ios_base::hex;
+        break;
+    default:
+        return T(0);
     }
 
     std::basic_istringstream<C> in(body);

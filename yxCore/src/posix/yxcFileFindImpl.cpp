@@ -15,7 +15,9 @@ namespace {
 const char kMatchAll[] = "*";
 } // namespace
 
-yxcFileFindImpl::yxcFileFindImpl() : m_pDir(nullptr), m_pEntry(nullptr), m_stStatus{}, m_strFilter(kMatchAll) {}
+yxcFileFindImpl::yxcFileFindImpl() : m_pDir(nullptr), m_pEntry(nullptr), m_stStatus{}, m_strFilter(kMatchAll)
+{
+}
 
 yxcFileFindImpl::~yxcFileFindImpl()
 {

@@ -159,7 +159,8 @@ void yxcPathScanImpl::Scan(const yxString& folder, const yxString& filter, yxcPa
     std::unordered_set<yxString> seen;
     bool known = false;
     yxString current = folder;
-    while (SearchFolder(current, known, filter, callback, recursive, queue, seen) && recursive && !queue.empty()) {
+    while (SearchFolder(current, known, filter, callback, recursive, queue, seen) && recursive &&
+           !queue.empty()) {
         current = queue.front();
         queue.pop_front();
         known = true;

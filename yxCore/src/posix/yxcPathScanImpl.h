@@ -23,8 +23,9 @@ public:
 private:
     // One folder: its files, then its sub-folders; the new folders go to the queue. False when
     // the callback stopped the scan.
-    bool SearchFolder(const yxString& path, bool known, const yxString& filter, yxcPathScan::yxcCallback& callback,
-                      bool recursive, std::deque<yxString>& queue, std::unordered_set<yxString>& seen);
+    bool SearchFolder(const yxString& path, bool known, const yxString& filter,
+                      yxcPathScan::yxcCallback& callback, bool recursive, std::deque<yxString>& queue,
+                      std::unordered_set<yxString>& seen);
 };
 
 } // namespace cmn

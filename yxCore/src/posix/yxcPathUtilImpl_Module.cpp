@@ -27,7 +27,7 @@ yxString yxcPathUtilImpl::GetMainModulePathName()
 
 yxString yxcPathUtilImpl::GetCurrentModulePathName()
 {
-    Dl_info info {};
+    Dl_info info{};
     const auto self = &yxcPathUtilImpl::GetCurrentModulePathName;
     if (::dladdr(reinterpret_cast<const void*>(self), &info) == 0 || info.dli_fname == nullptr) {
         return yxString();

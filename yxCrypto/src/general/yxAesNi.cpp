@@ -19,8 +19,8 @@ void LoadKeys(const uint32_t* roundKeys, int rounds, __m128i keys[MAX_ROUND_KEYS
 {
     const __m128i wordSwap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
     for (int r = 0; r <= rounds; ++r) {
-        keys[r] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(roundKeys + 4 * r)),
-                                   wordSwap);
+        keys[r] =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(roundKeys + 4 * r)), wordSwap);
     }
 }
 

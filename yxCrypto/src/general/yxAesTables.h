@@ -27,8 +27,10 @@ constexpr yxsAesTables _yxfMakeAesTables()
         const uint8_t si = YX_AES_INV_SBOX.v[x];
         const uint8_t b = static_cast<uint8_t>(x);
         const uint32_t te = _yxfColumn(_yxfGfMul(s, 2), s, s, _yxfGfMul(s, 3));
-        const uint32_t td = _yxfColumn(_yxfGfMul(si, 14), _yxfGfMul(si, 9), _yxfGfMul(si, 13), _yxfGfMul(si, 11));
-        const uint32_t imc = _yxfColumn(_yxfGfMul(b, 14), _yxfGfMul(b, 9), _yxfGfMul(b, 13), _yxfGfMul(b, 11));
+        const uint32_t td =
+            _yxfColumn(_yxfGfMul(si, 14), _yxfGfMul(si, 9), _yxfGfMul(si, 13), _yxfGfMul(si, 11));
+        const uint32_t imc =
+            _yxfColumn(_yxfGfMul(b, 14), _yxfGfMul(b, 9), _yxfGfMul(b, 13), _yxfGfMul(b, 11));
         for (unsigned int k = 0; k < 4; ++k) {
             t.te[k].v[x] = _yxfRotr32c(te, 8 * k);
             t.td[k].v[x] = _yxfRotr32c(td, 8 * k);

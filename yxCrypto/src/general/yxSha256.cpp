@@ -8,10 +8,22 @@ namespace cmn {
 
 namespace {
 
-inline uint32_t BigSigma0(uint32_t x) { return _yxfRotr32(x, 2) ^ _yxfRotr32(x, 13) ^ _yxfRotr32(x, 22); }
-inline uint32_t BigSigma1(uint32_t x) { return _yxfRotr32(x, 6) ^ _yxfRotr32(x, 11) ^ _yxfRotr32(x, 25); }
-inline uint32_t SmallSigma0(uint32_t x) { return _yxfRotr32(x, 7) ^ _yxfRotr32(x, 18) ^ (x >> 3); }
-inline uint32_t SmallSigma1(uint32_t x) { return _yxfRotr32(x, 17) ^ _yxfRotr32(x, 19) ^ (x >> 10); }
+inline uint32_t BigSigma0(uint32_t x)
+{
+    return _yxfRotr32(x, 2) ^ _yxfRotr32(x, 13) ^ _yxfRotr32(x, 22);
+}
+inline uint32_t BigSigma1(uint32_t x)
+{
+    return _yxfRotr32(x, 6) ^ _yxfRotr32(x, 11) ^ _yxfRotr32(x, 25);
+}
+inline uint32_t SmallSigma0(uint32_t x)
+{
+    return _yxfRotr32(x, 7) ^ _yxfRotr32(x, 18) ^ (x >> 3);
+}
+inline uint32_t SmallSigma1(uint32_t x)
+{
+    return _yxfRotr32(x, 17) ^ _yxfRotr32(x, 19) ^ (x >> 10);
+}
 
 } // namespace
 

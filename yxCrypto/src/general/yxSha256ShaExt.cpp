@@ -13,7 +13,8 @@ namespace {
 // Four rounds: message words plus constants of group g.
 inline void Rounds(__m128i& abef, __m128i& cdgh, __m128i w, int g)
 {
-    const __m128i msg = _mm_add_epi32(w, _mm_load_si128(reinterpret_cast<const __m128i*>(YX_SHA256_K + 4 * g)));
+    const __m128i msg =
+        _mm_add_epi32(w, _mm_load_si128(reinterpret_cast<const __m128i*>(YX_SHA256_K + 4 * g)));
     cdgh = _mm_sha256rnds2_epu32(cdgh, abef, msg);
     abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(msg, 0x0e));
 }

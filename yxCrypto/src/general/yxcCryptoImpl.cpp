@@ -7,8 +7,8 @@ namespace cmn {
 
 yxcCryptoImpl::yxcCryptoImpl()
     : m_ariaKeySet(false), m_ariaBits(0), m_ariaEncKeys(), m_ariaDecKeys(), m_aesKeySet(false),
-      m_aesRounds(0), m_aesEncKeys(), m_aesDecKeys(), m_seedKeySet(false), m_seedKeys(),
-      m_rc4KeySet(false), m_rc4KeyLength(0), m_rc4Key()
+      m_aesRounds(0), m_aesEncKeys(), m_aesDecKeys(), m_seedKeySet(false), m_seedKeys(), m_rc4KeySet(false),
+      m_rc4KeyLength(0), m_rc4Key()
 {
 }
 

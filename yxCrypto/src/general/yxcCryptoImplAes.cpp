@@ -91,10 +91,14 @@ void yxcCryptoImpl::AesEncryptDefaultBlock(const unsigned char in[16], unsigned 
     uint32_t s3 = _yxfLoadBe32(in + 12) ^ rk[3];
     for (int r = 1; r < m_aesRounds; ++r) {
         rk += 4;
-        const uint32_t t0 = te[0].v[B(s0, 24)] ^ te[1].v[B(s1, 16)] ^ te[2].v[B(s2, 8)] ^ te[3].v[B(s3, 0)] ^ rk[0];
-        const uint32_t t1 = te[0].v[B(s1, 24)] ^ te[1].v[B(s2, 16)] ^ te[2].v[B(s3, 8)] ^ te[3].v[B(s0, 0)] ^ rk[1];
-        const uint32_t t2 = te[0].v[B(s2, 24)] ^ te[1].v[B(s3, 16)] ^ te[2].v[B(s0, 8)] ^ te[3].v[B(s1, 0)] ^ rk[2];
-        const uint32_t t3 = te[0].v[B(s3, 24)] ^ te[1].v[B(s0, 16)] ^ te[2].v[B(s1, 8)] ^ te[3].v[B(s2, 0)] ^ rk[3];
+        const uint32_t t0 =
+            te[0].v[B(s0, 24)] ^ te[1].v[B(s1, 16)] ^ te[2].v[B(s2, 8)] ^ te[3].v[B(s3, 0)] ^ rk[0];
+        const uint32_t t1 =
+            te[0].v[B(s1, 24)] ^ te[1].v[B(s2, 16)] ^ te[2].v[B(s3, 8)] ^ te[3].v[B(s0, 0)] ^ rk[1];
+        const uint32_t t2 =
+            te[0].v[B(s2, 24)] ^ te[1].v[B(s3, 16)] ^ te[2].v[B(s0, 8)] ^ te[3].v[B(s1, 0)] ^ rk[2];
+        const uint32_t t3 =
+            te[0].v[B(s3, 24)] ^ te[1].v[B(s0, 16)] ^ te[2].v[B(s1, 8)] ^ te[3].v[B(s2, 0)] ^ rk[3];
         s0 = t0;
         s1 = t1;
         s2 = t2;
@@ -118,10 +122,14 @@ void yxcCryptoImpl::AesDecryptDefaultBlock(const unsigned char in[16], unsigned 
     uint32_t s3 = _yxfLoadBe32(in + 12) ^ rk[3];
     for (int r = 1; r < m_aesRounds; ++r) {
         rk += 4;
-        const uint32_t t0 = td[0].v[B(s0, 24)] ^ td[1].v[B(s3, 16)] ^ td[2].v[B(s2, 8)] ^ td[3].v[B(s1, 0)] ^ rk[0];
-        const uint32_t t1 = td[0].v[B(s1, 24)] ^ td[1].v[B(s0, 16)] ^ td[2].v[B(s3, 8)] ^ td[3].v[B(s2, 0)] ^ rk[1];
-        const uint32_t t2 = td[0].v[B(s2, 24)] ^ td[1].v[B(s1, 16)] ^ td[2].v[B(s0, 8)] ^ td[3].v[B(s3, 0)] ^ rk[2];
-        const uint32_t t3 = td[0].v[B(s3, 24)] ^ td[1].v[B(s2, 16)] ^ td[2].v[B(s1, 8)] ^ td[3].v[B(s0, 0)] ^ rk[3];
+        const uint32_t t0 =
+            td[0].v[B(s0, 24)] ^ td[1].v[B(s3, 16)] ^ td[2].v[B(s2, 8)] ^ td[3].v[B(s1, 0)] ^ rk[0];
+        const uint32_t t1 =
+            td[0].v[B(s1, 24)] ^ td[1].v[B(s0, 16)] ^ td[2].v[B(s3, 8)] ^ td[3].v[B(s2, 0)] ^ rk[1];
+        const uint32_t t2 =
+            td[0].v[B(s2, 24)] ^ td[1].v[B(s1, 16)] ^ td[2].v[B(s0, 8)] ^ td[3].v[B(s3, 0)] ^ rk[2];
+        const uint32_t t3 =
+            td[0].v[B(s3, 24)] ^ td[1].v[B(s2, 16)] ^ td[2].v[B(s1, 8)] ^ td[3].v[B(s0, 0)] ^ rk[3];
         s0 = t0;
         s1 = t1;
         s2 = t2;

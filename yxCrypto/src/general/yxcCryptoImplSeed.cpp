@@ -115,8 +115,10 @@ inline void Crypt(unsigned char block[16], const uint32_t keys[32], bool forward
 // second chain fills the waits.
 inline void Crypt2(unsigned char a[16], unsigned char b[16], const uint32_t keys[32], bool forward)
 {
-    uint32_t al0 = _yxfLoadBe32(a), al1 = _yxfLoadBe32(a + 4), ar0 = _yxfLoadBe32(a + 8), ar1 = _yxfLoadBe32(a + 12);
-    uint32_t bl0 = _yxfLoadBe32(b), bl1 = _yxfLoadBe32(b + 4), br0 = _yxfLoadBe32(b + 8), br1 = _yxfLoadBe32(b + 12);
+    uint32_t al0 = _yxfLoadBe32(a), al1 = _yxfLoadBe32(a + 4), ar0 = _yxfLoadBe32(a + 8),
+             ar1 = _yxfLoadBe32(a + 12);
+    uint32_t bl0 = _yxfLoadBe32(b), bl1 = _yxfLoadBe32(b + 4), br0 = _yxfLoadBe32(b + 8),
+             br1 = _yxfLoadBe32(b + 12);
     for (int i = 0; i < 16; i += 2) {
         const uint32_t* k1 = forward ? keys + 2 * i : keys + 30 - 2 * i;
         const uint32_t* k2 = forward ? keys + 2 * i + 2 : keys + 28 - 2 * i;

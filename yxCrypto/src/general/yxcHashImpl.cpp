@@ -79,8 +79,7 @@ yxString DigestFile(const yxString& path, Start start, Absorber absorb, Done don
 } // namespace
 
 // Contexts start zeroed so that reading one before its Init reads defined bytes.
-yxcHashImpl::yxcHashImpl()
-    : m_pSha1(new yxsSHA1_CTX()), m_pSha2(new yxsSHA2_CTX()), m_pMd5(new yxsMD5_CTX())
+yxcHashImpl::yxcHashImpl() : m_pSha1(new yxsSHA1_CTX()), m_pSha2(new yxsSHA2_CTX()), m_pMd5(new yxsMD5_CTX())
 {
 }
 

@@ -39,8 +39,7 @@ public:
 
     bool FindFirstNode(const yxString& name, const yxString& attrName, const yxString& attrValue);
     bool FindChildNode(const yxString& name, const yxString& attrName, const yxString& attrValue);
-    bool FindCurrentNode(const yxString& name, const yxString& attrName,
-                         const yxString& attrValue);
+    bool FindCurrentNode(const yxString& name, const yxString& attrName, const yxString& attrValue);
     bool FindParentNode();
     bool FindNextNode();
     bool FindPrevNode();

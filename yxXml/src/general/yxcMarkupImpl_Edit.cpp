@@ -16,8 +16,8 @@ bool yxcMarkupImpl::InsertChild(const yxString& name, bool first)
     }
     const TiXmlElement child(name);
     TiXmlNode* before = first ? element->FirstChild() : nullptr;
-    TiXmlNode* inserted = before != nullptr ? element->InsertBeforeChild(before, child)
-                                            : element->InsertEndChild(child);
+    TiXmlNode* inserted =
+        before != nullptr ? element->InsertBeforeChild(before, child) : element->InsertEndChild(child);
     if (inserted == nullptr) {
         return false;
     }
@@ -51,8 +51,7 @@ bool yxcMarkupImpl::RemoveCurrentNode()
     return m_pCursor->RemoveChild(node);
 }
 
-bool yxcMarkupImpl::RemoveChild(const yxString& name, const yxString& attrName,
-                                const yxString& attrValue)
+bool yxcMarkupImpl::RemoveChild(const yxString& name, const yxString& attrName, const yxString& attrValue)
 {
     TiXmlElement* element = CurrentElement();
     if (element == nullptr) {

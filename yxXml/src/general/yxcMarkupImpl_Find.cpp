@@ -19,14 +19,12 @@ bool MoveTo(TiXmlNode*& cursor, TiXmlNode* target)
 
 } // namespace
 
-bool yxcMarkupImpl::FindFirstNode(const yxString& name, const yxString& attrName,
-                                  const yxString& attrValue)
+bool yxcMarkupImpl::FindFirstNode(const yxString& name, const yxString& attrName, const yxString& attrValue)
 {
     return MoveTo(m_pCursor, _yxfXmlSearch(&m_doc, name, attrName, attrValue));
 }
 
-bool yxcMarkupImpl::FindChildNode(const yxString& name, const yxString& attrName,
-                                  const yxString& attrValue)
+bool yxcMarkupImpl::FindChildNode(const yxString& name, const yxString& attrName, const yxString& attrValue)
 {
     if (m_pCursor == nullptr) {
         return false;
@@ -34,8 +32,7 @@ bool yxcMarkupImpl::FindChildNode(const yxString& name, const yxString& attrName
     return MoveTo(m_pCursor, _yxfXmlSearch(m_pCursor, name, attrName, attrValue));
 }
 
-bool yxcMarkupImpl::FindCurrentNode(const yxString& name, const yxString& attrName,
-                                    const yxString& attrValue)
+bool yxcMarkupImpl::FindCurrentNode(const yxString& name, const yxString& attrName, const yxString& attrValue)
 {
     if (m_pCursor == nullptr || m_pCursor->Parent() == nullptr) {
         return false;

@@ -28,8 +28,7 @@ bool ReadWholeFile(const yxString& path, yxString& bytes)
     bytes.resize(static_cast<size_t>(size));
     size_t done = 0;
     while (done < bytes.size()) {
-        const uint32_t got =
-            file.Read(&bytes[done], static_cast<uint32_t>(bytes.size() - done));
+        const uint32_t got = file.Read(&bytes[done], static_cast<uint32_t>(bytes.size() - done));
         if (got == 0) {
             break;
         }
@@ -67,8 +66,8 @@ bool yxcMarkupImpl::XmlLoadFile(const yxString& path)
     yxString bytes;
     const bool opened = !path.empty() && ReadWholeFile(path, bytes);
     if (!bytes.empty()) {
-        const auto length = static_cast<int32_t>(
-            std::min<size_t>(bytes.size(), std::numeric_limits<int32_t>::max()));
+        const auto length =
+            static_cast<int32_t>(std::min<size_t>(bytes.size(), std::numeric_limits<int32_t>::max()));
         if (IsUTF8(reinterpret_cast<const unsigned char*>(bytes.data()), length)) {
             m_bUtf8 = true;
         }
@@ -80,13 +79,11 @@ bool yxcMarkupImpl::XmlLoadFile(const yxString& path)
         return false;
     }
     if (!opened) {
-        m_doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
-                       TIXML_ENCODING_UNKNOWN);
+        m_doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
     if (bytes.empty()) {
-        m_doc.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr,
-                       TIXML_ENCODING_UNKNOWN);
+        m_doc.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
     const yxString text = NormaliseLineEnds(bytes);

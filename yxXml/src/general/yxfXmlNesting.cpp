@@ -86,7 +86,8 @@ private:
         if (m_p >= m_end || !(IsAlpha(*m_p) || *m_p == '_')) {
             return false;
         }
-        while (m_p < m_end && (IsAlphaNum(*m_p) || *m_p == '_' || *m_p == '-' || *m_p == '.' || *m_p == ':')) {
+        while (m_p < m_end &&
+               (IsAlphaNum(*m_p) || *m_p == '_' || *m_p == '-' || *m_p == '.' || *m_p == ':')) {
             ++m_p;
         }
         return true;

@@ -108,13 +108,11 @@ bool CollectNodeEdits(TiXmlNode* plain, TiXmlNode* marked, Edits& edits)
         yxString version;
         yxString encoding;
         yxString standalone;
-        if (!Decode(a->Version(), b->Version(), version) ||
-            !Decode(a->Encoding(), b->Encoding(), encoding) ||
+        if (!Decode(a->Version(), b->Version(), version) || !Decode(a->Encoding(), b->Encoding(), encoding) ||
             !Decode(a->Standalone(), b->Standalone(), standalone)) {
             return false;
         }
-        if (version != a->Version() || encoding != a->Encoding() ||
-            standalone != a->Standalone()) {
+        if (version != a->Version() || encoding != a->Encoding() || standalone != a->Standalone()) {
             edits.declarations.emplace_back(a, TiXmlDeclaration(version, encoding, standalone));
         }
         return true;

@@ -16,13 +16,11 @@ struct XmlReference {
 // Single Windows-1252 bytes, inserted as they are even in a UTF-8 document. No name here is a
 // prefix of another, so the order of the table does not change which one matches.
 constexpr XmlReference kReferences[] = {
-    {"bull;", 5, '\x95'},   {"cent;", 5, '\xA2'},   {"copy;", 5, '\xA9'},
-    {"deg;", 4, '\xB0'},    {"euro;", 5, '\x80'},   {"frac12;", 7, '\xBD'},
-    {"frac14;", 7, '\xBC'}, {"iquest;", 7, '\xBF'}, {"micro;", 6, '\xB5'},
-    {"middot;", 7, '\xB7'}, {"nbsp;", 5, ' '},      {"para;", 5, '\xB6'},
-    {"plusmn;", 7, '\xB1'}, {"pound;", 6, '\xA3'},  {"reg;", 4, '\xAE'},
-    {"sect;", 5, '\xA7'},   {"sup1;", 5, '\xB9'},   {"sup2;", 5, '\xB2'},
-    {"times;", 6, '\xD7'},  {"trade;", 6, '\x99'},
+    {"bull;", 5, '\x95'},   {"cent;", 5, '\xA2'},   {"copy;", 5, '\xA9'},   {"deg;", 4, '\xB0'},
+    {"euro;", 5, '\x80'},   {"frac12;", 7, '\xBD'}, {"frac14;", 7, '\xBC'}, {"iquest;", 7, '\xBF'},
+    {"micro;", 6, '\xB5'},  {"middot;", 7, '\xB7'}, {"nbsp;", 5, ' '},      {"para;", 5, '\xB6'},
+    {"plusmn;", 7, '\xB1'}, {"pound;", 6, '\xA3'},  {"reg;", 4, '\xAE'},    {"sect;", 5, '\xA7'},
+    {"sup1;", 5, '\xB9'},   {"sup2;", 5, '\xB2'},   {"times;", 6, '\xD7'},  {"trade;", 6, '\x99'},
 };
 
 // The reference whose name starts at `text`, or none.

@@ -16,32 +16,50 @@ namespace plat {
 
 namespace {
 
-struct CmsFree { void operator()(CMS_ContentInfo* p) const { CMS_ContentInfo_free(p); } };
-struct BioFree { void operator()(BIO* p) const { BIO_free(p); } };
-struct StoreFree { void operator()(X509_STORE* p) const { X509_STORE_free(p); } };
-struct StoreCtxFree { void operator()(X509_STORE_CTX* p) const { X509_STORE_CTX_free(p); } };
-struct CertsFree { void operator()(STACK_OF(X509)* p) const { sk_X509_pop_free(p, X509_free); } };
-struct SignersFree { void operator()(STACK_OF(X509)* p) const { sk_X509_free(p); } };
+struct CmsFree {
+    void operator()(CMS_ContentInfo* p) const { CMS_ContentInfo_free(p); }
+};
+struct BioFree {
+    void operator()(BIO* p) const { BIO_free(p); }
+};
+struct StoreFree {
+    void operator()(X509_STORE* p) const { X509_STORE_free(p); }
+};
+struct StoreCtxFree {
+    void operator()(X509_STORE_CTX* p) const { X509_STORE_CTX_free(p); }
+};
+struct CertsFree {
+    void operator()(STACK_OF(X509)* p) const { sk_X509_pop_free(p, X509_free); }
+};
+struct SignersFree {
+    void operator()(STACK_OF(X509)* p) const { sk_X509_free(p); }
+};
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
 
 // One DER SignedData, nothing after it, exactly one signer, embedded id-data content.
 CmsPtr Decode(const std::vector<uint8_t>& der)
 {
-    if (der.empty() || der.size() > yxSIGN_BLOCK_MAX)
+    if (der.empty() || der.size() > yxSIGN_BLOCK_MAX) {
         return nullptr;
+    }
     const unsigned char* p = der.data();
     CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size())));
-    if (!cms || p != der.data() + der.size())
+    if (!cms || p != der.data() + der.size()) {
         return nullptr;
-    if (OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
+    }
+    if (OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed) {
         return nullptr;
-    if (OBJ_obj2nid(CMS_get0_eContentType(cms.get())) != NID_pkcs7_data)
+    }
+    if (OBJ_obj2nid(CMS_get0_eContentType(cms.get())) != NID_pkcs7_data) {
         return nullptr;
+    }
     ASN1_OCTET_STRING** content = CMS_get0_content(cms.get());
-    if (!content || !*content)
+    if (!content || !*content) {
         return nullptr;
-    if (sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms.get())) != 1)
+    }
+    if (sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms.get())) != 1) {
         return nullptr;
+    }
     return cms;
 }
 
@@ -50,8 +68,9 @@ bool IsStrongDigest(CMS_ContentInfo* cms)
     CMS_SignerInfo* si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms), 0);
     X509_ALGOR* digest = nullptr;
     CMS_SignerInfo_get0_algs(si, nullptr, nullptr, &digest, nullptr);
-    if (!digest)
+    if (!digest) {
         return false;
+    }
     const ASN1_OBJECT* obj = nullptr;
     X509_ALGOR_get0(&obj, nullptr, nullptr, digest);
     const int nid = OBJ_obj2nid(obj);
@@ -62,10 +81,12 @@ bool IsStrongDigest(CMS_ContentInfo* cms)
 bool LeafMaySignCode(X509* leaf)
 {
     const uint32_t flags = X509_get_extension_flags(leaf);
-    if ((flags & EXFLAG_KUSAGE) && !(X509_get_key_usage(leaf) & KU_DIGITAL_SIGNATURE))
+    if ((flags & EXFLAG_KUSAGE) && !(X509_get_key_usage(leaf) & KU_DIGITAL_SIGNATURE)) {
         return false;
-    if ((flags & EXFLAG_XKUSAGE) && !(X509_get_extended_key_usage(leaf) & XKU_CODE_SIGN))
+    }
+    if ((flags & EXFLAG_XKUSAGE) && !(X509_get_extended_key_usage(leaf) & XKU_CODE_SIGN)) {
         return false;
+    }
     return true;
 }
 
@@ -76,8 +97,9 @@ yxsCertFacts FactsOf(X509* cert)
     for (int i = 0; i < extCount; ++i) {
         char oid[160];
         const int n = OBJ_obj2txt(oid, sizeof(oid), X509_EXTENSION_get_object(X509_get_ext(cert, i)), 1);
-        if (n > 0 && static_cast<size_t>(n) < sizeof(oid))
+        if (n > 0 && static_cast<size_t>(n) < sizeof(oid)) {
             facts.extensionOids.emplace_back(oid, static_cast<size_t>(n));
+        }
     }
     X509_NAME* subject = X509_get_subject_name(cert);
     for (int pos = X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, -1); pos >= 0;
@@ -85,33 +107,39 @@ yxsCertFacts FactsOf(X509* cert)
         unsigned char* utf8 = nullptr;
         const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, pos)));
         // An OU that does not convert still counts, so that "exactly one OU" stays honest.
-        facts.subjectOUs.emplace_back(n >= 0 && utf8 ? std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(n))
-                                                     : std::string());
+        facts.subjectOUs.emplace_back(n >= 0 && utf8
+                                          ? std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(n))
+                                          : std::string());
         OPENSSL_free(utf8);
     }
     return facts;
 }
 
-yxeSignStatus VerifyChain(CMS_ContentInfo* cms, X509* signer, std::vector<yxsCertFacts>& chain, bool& anchored,
-                          X509* anchor)
+yxeSignStatus VerifyChain(CMS_ContentInfo* cms, X509* signer, std::vector<yxsCertFacts>& chain,
+                          bool& anchored, X509* anchor)
 {
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
     std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
     std::unique_ptr<STACK_OF(X509), CertsFree> untrusted(CMS_get1_certs(cms));
-    if (!anchor || !store || !ctx || !untrusted || X509_STORE_add_cert(store.get(), anchor) != 1)
+    if (!anchor || !store || !ctx || !untrusted || X509_STORE_add_cert(store.get(), anchor) != 1) {
         return yxeSignStatus::UntrustedChain;
-    if (X509_STORE_CTX_init(ctx.get(), store.get(), signer, untrusted.get()) != 1)
+    }
+    if (X509_STORE_CTX_init(ctx.get(), store.get(), signer, untrusted.get()) != 1) {
         return yxeSignStatus::UntrustedChain;
+    }
     X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(ctx.get()), X509_V_FLAG_X509_STRICT);
-    if (X509_verify_cert(ctx.get()) != 1 || !LeafMaySignCode(signer))
+    if (X509_verify_cert(ctx.get()) != 1 || !LeafMaySignCode(signer)) {
         return yxeSignStatus::UntrustedChain;
+    }
     STACK_OF(X509)* verified = X509_STORE_CTX_get0_chain(ctx.get());
     const int n = sk_X509_num(verified);
-    if (n < 1)
+    if (n < 1) {
         return yxeSignStatus::UntrustedChain;
+    }
     chain.clear();
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         chain.push_back(FactsOf(sk_X509_value(verified, i)));
+    }
     anchored = X509_cmp(sk_X509_value(verified, n - 1), anchor) == 0;
     return yxeSignStatus::Ok;
 }
@@ -125,8 +153,9 @@ bool ContentOf(CMS_ContentInfo* cms, std::vector<uint8_t>& content)
     const ASN1_OCTET_STRING* data = *CMS_get0_content(cms);
     const unsigned char* bytes = ASN1_STRING_get0_data(data);
     const int len = ASN1_STRING_length(data);
-    if (len < 0 || (len > 0 && !bytes))
+    if (len < 0 || (len > 0 && !bytes)) {
         return false;
+    }
     content.assign(bytes, bytes + len);
     return true;
 }
@@ -134,15 +163,19 @@ bool ContentOf(CMS_ContentInfo* cms, std::vector<uint8_t>& content)
 yxeSignStatus VerifyDecoded(CMS_ContentInfo* cms, std::vector<yxsCertFacts>& chain, bool& anchored,
                             X509* anchor)
 {
-    if (!IsStrongDigest(cms))
+    if (!IsStrongDigest(cms)) {
         return yxeSignStatus::BadSignature;
+    }
     // The signature alone first; the chain is built below against the one anchor given.
-    if (CMS_verify(cms, nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
+    if (CMS_verify(cms, nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1) {
         return yxeSignStatus::BadSignature;
+    }
     std::unique_ptr<STACK_OF(X509), SignersFree> signers(CMS_get0_signers(cms));
-    if (!signers || sk_X509_num(signers.get()) != 1)
+    if (!signers || sk_X509_num(signers.get()) != 1) {
         return yxeSignStatus::BadSignature;
-    return VerifyChain(cms, sk_X509_value(signers.get(), 0), chain, anchored, anchor ? anchor : yxfTrustAnchor());
+    }
+    return VerifyChain(cms, sk_X509_value(signers.get(), 0), chain, anchored,
+                       anchor ? anchor : yxfTrustAnchor());
 }
 
 } // namespace
@@ -168,8 +201,9 @@ bool yxcCmsBlock::Content(std::vector<uint8_t>& content) const
 
 yxeSignStatus yxcCmsBlock::Verify(std::vector<yxsCertFacts>& chain, bool& anchored, X509* anchor) const
 {
-    if (!m_cms)
+    if (!m_cms) {
         return yxeSignStatus::Malformed;
+    }
     std::lock_guard<std::mutex> lock(m_lock);
     return VerifyDecoded(m_cms.get(), chain, anchored, anchor);
 }
@@ -184,25 +218,30 @@ yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertF
                            X509* anchor)
 {
     CmsPtr cms = Decode(der);
-    if (!cms)
+    if (!cms) {
         return yxeSignStatus::Malformed;
+    }
     return VerifyDecoded(cms.get(), chain, anchored, anchor);
 }
 
 bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, std::vector<std::string>& ous)
 {
     CmsPtr cms = Decode(der);
-    if (!cms)
+    if (!cms) {
         return false;
+    }
     CMS_SignerInfo* si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms.get()), 0);
     std::unique_ptr<STACK_OF(X509), CertsFree> certs(CMS_get1_certs(cms.get()));
     for (int i = 0; certs && i < sk_X509_num(certs.get()); ++i) {
         X509* cert = sk_X509_value(certs.get(), i);
-        if (CMS_SignerInfo_cert_cmp(si, cert) != 0)
+        if (CMS_SignerInfo_cert_cmp(si, cert) != 0) {
             continue;
+        }
         std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
-        if (!out || X509_NAME_print_ex(out.get(), X509_get_subject_name(cert), 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0)
+        if (!out || X509_NAME_print_ex(out.get(), X509_get_subject_name(cert), 0,
+                                       XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0) {
             return false;
+        }
         char* text = nullptr;
         const long n = BIO_get_mem_data(out.get(), &text);
         subject.assign(text ? text : "", n > 0 ? static_cast<size_t>(n) : 0);
@@ -216,14 +255,17 @@ bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vec
                 std::vector<uint8_t>& der)
 {
     std::unique_ptr<BIO, BioFree> in(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
-    if (!in)
+    if (!in) {
         return false;
+    }
     CmsPtr cms(CMS_sign(leaf, key, extra, in.get(), CMS_BINARY | CMS_NOSMIMECAP));
-    if (!cms)
+    if (!cms) {
         return false;
+    }
     const int len = i2d_CMS_ContentInfo(cms.get(), nullptr);
-    if (len <= 0 || static_cast<unsigned long>(len) > yxSIGN_BLOCK_MAX)
+    if (len <= 0 || static_cast<unsigned long>(len) > yxSIGN_BLOCK_MAX) {
         return false;
+    }
     der.resize(static_cast<size_t>(len));
     unsigned char* p = der.data();
     return i2d_CMS_ContentInfo(cms.get(), &p) == len;

@@ -54,7 +54,8 @@ yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertF
 
 // The embedded certificate of the block's signer, unverified: its subject on one line and its
 // organisational units. False when the block carries no certificate for its signer.
-bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, std::vector<std::string>& ous);
+bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject,
+                         std::vector<std::string>& ous);
 
 // A DER block signed by key for leaf, carrying leaf and extra (the rest of the chain).
 bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vector<uint8_t>& content,

@@ -28,17 +28,28 @@ public:
     Tok Next(std::string& value)
     {
         value.clear();
-        if (!SkipBlanks())
+        if (!SkipBlanks()) {
             return Tok::Bad;
-        if (m_i >= m_s.size())
+        }
+        if (m_i >= m_s.size()) {
             return Tok::End;
+        }
         const char c = m_s[m_i];
         switch (c) {
-        case '(': ++m_i; return Tok::LParen;
-        case ')': ++m_i; return Tok::RParen;
-        case '[': ++m_i; return Tok::LBracket;
-        case ']': ++m_i; return Tok::RBracket;
-        case '"': return QuotedString(value);
+        case '(':
+            ++m_i;
+            return Tok::LParen;
+        case ')':
+            ++m_i;
+            return Tok::RParen;
+        case '[':
+            ++m_i;
+            return Tok::LBracket;
+        case ']':
+            ++m_i;
+            return Tok::RBracket;
+        case '"':
+            return QuotedString(value);
         case '=':
             ++m_i;
             if (m_i < m_s.size() && m_s[m_i] == '>') {
@@ -49,10 +60,12 @@ public:
         default:
             break;
         }
-        if (!IsWordChar(c))
+        if (!IsWordChar(c)) {
             return Tok::Bad;
-        while (m_i < m_s.size() && IsWordChar(m_s[m_i]))
+        }
+        while (m_i < m_s.size() && IsWordChar(m_s[m_i])) {
             value.push_back(m_s[m_i++]);
+        }
         return Tok::Word;
     }
 
@@ -61,13 +74,17 @@ private:
     bool SkipBlanks()
     {
         for (;;) {
-            while (m_i < m_s.size() && (m_s[m_i] == ' ' || m_s[m_i] == '\t' || m_s[m_i] == '\n' || m_s[m_i] == '\r'))
+            while (m_i < m_s.size() &&
+                   (m_s[m_i] == ' ' || m_s[m_i] == '\t' || m_s[m_i] == '\n' || m_s[m_i] == '\r')) {
                 ++m_i;
-            if (m_s.compare(m_i, 2, "/*") != 0)
+            }
+            if (m_s.compare(m_i, 2, "/*") != 0) {
                 return true;
+            }
             const size_t end = m_s.find("*/", m_i + 2);
-            if (end == std::string::npos)
+            if (end == std::string::npos) {
                 return false;
+            }
             m_i = end + 2;
         }
     }
@@ -78,13 +95,16 @@ private:
         ++m_i;
         while (m_i < m_s.size()) {
             const char c = m_s[m_i++];
-            if (c == '"')
+            if (c == '"') {
                 return Tok::String;
-            if (static_cast<unsigned char>(c) < 0x20)
+            }
+            if (static_cast<unsigned char>(c) < 0x20) {
                 return Tok::Bad;
+            }
             if (c == '\\') {
-                if (m_i >= m_s.size() || (m_s[m_i] != '"' && m_s[m_i] != '\\'))
+                if (m_i >= m_s.size() || (m_s[m_i] != '"' && m_s[m_i] != '\\')) {
                     return Tok::Bad;
+                }
                 value.push_back(m_s[m_i++]);
                 continue;
             }
@@ -100,23 +120,29 @@ private:
 // Dotted decimal with at least two arcs, no empty arc, no leading zero, first arc 0..2.
 bool IsOid(const std::string& s)
 {
-    if (s.empty() || s.size() > kMaxOidLength)
+    if (s.empty() || s.size() > kMaxOidLength) {
         return false;
+    }
     size_t arcs = 0;
     size_t i = 0;
     while (i <= s.size()) {
         const size_t dot = s.find('.', i);
         const size_t end = dot == std::string::npos ? s.size() : dot;
-        if (end == i || (s[i] == '0' && end - i > 1))
+        if (end == i || (s[i] == '0' && end - i > 1)) {
             return false;
-        for (size_t k = i; k < end; ++k)
-            if (!std::isdigit(static_cast<unsigned char>(s[k])))
+        }
+        for (size_t k = i; k < end; ++k) {
+            if (!std::isdigit(static_cast<unsigned char>(s[k]))) {
                 return false;
-        if (arcs == 0 && (end - i != 1 || s[i] > '2'))
+            }
+        }
+        if (arcs == 0 && (end - i != 1 || s[i] > '2')) {
             return false;
+        }
         ++arcs;
-        if (dot == std::string::npos)
+        if (dot == std::string::npos) {
             break;
+        }
         i = dot + 1;
     }
     return arcs >= 2;
@@ -131,14 +157,16 @@ public:
         Advance();
         if (m_tok == Tok::Word && m_value == "designated") {
             Advance();
-            if (m_tok != Tok::Arrow)
+            if (m_tok != Tok::Arrow) {
                 return false;
+            }
             Advance();
         }
         m_nodes.push_back({yxcRequirement::Kind::Or, {}, 0, {}}); // placeholder for the root
         size_t root = 0;
-        if (!Expr(0, root) || m_tok != Tok::End)
+        if (!Expr(0, root) || m_tok != Tok::End) {
             return false;
+        }
         m_nodes[0] = m_nodes[root];
         return true;
     }
@@ -158,14 +186,16 @@ private:
     {
         yxcRequirement::Node node{kind, {}, 0, {}};
         size_t first = 0;
-        if (!Operand(depth, first, kind))
+        if (!Operand(depth, first, kind)) {
             return false;
+        }
         node.children.push_back(first);
         while (IsWord(op)) {
             Advance();
             size_t next = 0;
-            if (!Operand(depth, next, kind))
+            if (!Operand(depth, next, kind)) {
                 return false;
+            }
             node.children.push_back(next);
         }
         out = node.children.size() == 1 ? first : Add(std::move(node));
@@ -180,8 +210,9 @@ private:
 
     bool Expr(int depth, size_t& out)
     {
-        if (depth > kMaxDepth)
+        if (depth > kMaxDepth) {
             return false;
+        }
         return List(depth, out, yxcRequirement::Kind::Or, "or");
     }
 
@@ -189,52 +220,62 @@ private:
     {
         if (m_tok == Tok::LParen) {
             Advance();
-            if (!Expr(depth + 1, out) || m_tok != Tok::RParen)
+            if (!Expr(depth + 1, out) || m_tok != Tok::RParen) {
                 return false;
+            }
             Advance();
             return true;
         }
         if (IsWord("identifier")) {
             Advance();
-            if (m_tok != Tok::String || m_value.empty())
+            if (m_tok != Tok::String || m_value.empty()) {
                 return false;
+            }
             out = Add({yxcRequirement::Kind::Identifier, {}, 0, m_value});
             Advance();
             return true;
         }
         if (IsWord("anchor")) {
             Advance();
-            if (!IsWord("apple"))
+            if (!IsWord("apple")) {
                 return false;
+            }
             Advance();
-            if (!IsWord("generic"))
+            if (!IsWord("generic")) {
                 return false;
+            }
             Advance();
             out = Add({yxcRequirement::Kind::Anchor, {}, 0, {}});
             return true;
         }
-        if (IsWord("certificate"))
+        if (IsWord("certificate")) {
             return Certificate(out);
+        }
         return false;
     }
 
     bool Slot(int& slot)
     {
-        if (m_tok != Tok::Word)
+        if (m_tok != Tok::Word) {
             return false;
+        }
         if (m_value == "leaf") {
             slot = 0;
         } else if (m_value == "root") {
             slot = -1;
         } else {
-            if (m_value.empty() || m_value.size() > 2 || (m_value[0] == '0' && m_value.size() > 1))
+            if (m_value.empty() || m_value.size() > 2 || (m_value[0] == '0' && m_value.size() > 1)) {
                 return false;
-            for (char c : m_value)
-                if (!std::isdigit(static_cast<unsigned char>(c)))
+            }
+            for (char c : m_value) {
+                if (!std::isdigit(static_cast<unsigned char>(c))) {
                     return false;
+                }
+            }
             slot = std::stoi(m_value);
-            if (slot > kMaxSlot)
+            if (slot > kMaxSlot) {
                 return false;
+            }
         }
         Advance();
         return true;
@@ -244,29 +285,35 @@ private:
     {
         Advance();
         int slot = 0;
-        if (!Slot(slot) || m_tok != Tok::LBracket)
+        if (!Slot(slot) || m_tok != Tok::LBracket) {
             return false;
+        }
         Advance();
-        if (m_tok != Tok::Word)
+        if (m_tok != Tok::Word) {
             return false;
+        }
         const std::string key = m_value;
         Advance();
-        if (m_tok != Tok::RBracket)
+        if (m_tok != Tok::RBracket) {
             return false;
+        }
         Advance();
         static const std::string kField = "field.";
         if (key.compare(0, kField.size(), kField) == 0) {
             const std::string oid = key.substr(kField.size());
-            if (!IsOid(oid))
+            if (!IsOid(oid)) {
                 return false;
+            }
             out = Add({yxcRequirement::Kind::CertField, {}, slot, oid});
             return true;
         }
-        if (key != "subject.OU" || m_tok != Tok::Equals)
+        if (key != "subject.OU" || m_tok != Tok::Equals) {
             return false;
+        }
         Advance();
-        if ((m_tok != Tok::Word && m_tok != Tok::String) || m_value.empty())
+        if ((m_tok != Tok::Word && m_tok != Tok::String) || m_value.empty()) {
             return false;
+        }
         out = Add({yxcRequirement::Kind::CertOU, {}, slot, m_value});
         Advance();
         return true;
@@ -280,12 +327,15 @@ private:
 
 const yxsCertFacts* CertAt(const yxsSigningFacts& facts, int slot)
 {
-    if (facts.chain.empty())
+    if (facts.chain.empty()) {
         return nullptr;
-    if (slot < 0)
+    }
+    if (slot < 0) {
         return &facts.chain.back();
-    if (static_cast<size_t>(slot) >= facts.chain.size())
+    }
+    if (static_cast<size_t>(slot) >= facts.chain.size()) {
         return nullptr;
+    }
     return &facts.chain[static_cast<size_t>(slot)];
 }
 
@@ -311,14 +361,18 @@ bool yxcRequirement::EvaluateNode(size_t index, const yxsSigningFacts& facts) co
     const Node& n = m_nodes[index];
     switch (n.kind) {
     case Kind::Or:
-        for (size_t c : n.children)
-            if (EvaluateNode(c, facts))
+        for (size_t c : n.children) {
+            if (EvaluateNode(c, facts)) {
                 return true;
+            }
+        }
         return false;
     case Kind::And:
-        for (size_t c : n.children)
-            if (!EvaluateNode(c, facts))
+        for (size_t c : n.children) {
+            if (!EvaluateNode(c, facts)) {
                 return false;
+            }
+        }
         return true;
     case Kind::Identifier:
         return facts.identifier == n.text;
@@ -326,11 +380,14 @@ bool yxcRequirement::EvaluateNode(size_t index, const yxsSigningFacts& facts) co
         return facts.anchored;
     case Kind::CertField: {
         const yxsCertFacts* cert = CertAt(facts, n.slot);
-        if (!cert)
+        if (!cert) {
             return false;
-        for (const std::string& oid : cert->extensionOids)
-            if (oid == n.text)
+        }
+        for (const std::string& oid : cert->extensionOids) {
+            if (oid == n.text) {
                 return true;
+            }
+        }
         return false;
     }
     case Kind::CertOU: {

@@ -16,8 +16,8 @@ struct yxsCertFacts {
 
 struct yxsSigningFacts {
     std::string identifier;
-    bool anchored = false;            // the chain ends in the build's trust anchor
-    std::vector<yxsCertFacts> chain;  // [0] = leaf, back() = root
+    bool anchored = false;           // the chain ends in the build's trust anchor
+    std::vector<yxsCertFacts> chain; // [0] = leaf, back() = root
 };
 
 class yxcRequirement {

@@ -17,16 +17,20 @@ static_assert(kMagicOffset + kMagicSize == yxSIGN_TRAILER_SIZE, "trailer layout"
 
 bool yxfParseTrailer(const uint8_t (&trailer)[yxSIGN_TRAILER_SIZE], uint64_t fileSize, yxsSignedLayout& out)
 {
-    if (fileSize < yxSIGN_TRAILER_SIZE || fileSize > yxSIGNED_FILE_MAX)
+    if (fileSize < yxSIGN_TRAILER_SIZE || fileSize > yxSIGNED_FILE_MAX) {
         return false;
-    if (std::memcmp(trailer + kMagicOffset, kMagic, kMagicSize) != 0)
+    }
+    if (std::memcmp(trailer + kMagicOffset, kMagic, kMagicSize) != 0) {
         return false;
-    if (trailer[4] != yxSIGN_LAYOUT_VERSION || trailer[5] != 0 || trailer[6] != 0 || trailer[7] != 0)
+    }
+    if (trailer[4] != yxSIGN_LAYOUT_VERSION || trailer[5] != 0 || trailer[6] != 0 || trailer[7] != 0) {
         return false;
+    }
     const uint32_t block = (uint32_t(trailer[0]) << 24) | (uint32_t(trailer[1]) << 16) |
                            (uint32_t(trailer[2]) << 8) | uint32_t(trailer[3]);
-    if (block == 0 || block > yxSIGN_BLOCK_MAX || block > fileSize - yxSIGN_TRAILER_SIZE)
+    if (block == 0 || block > yxSIGN_BLOCK_MAX || block > fileSize - yxSIGN_TRAILER_SIZE) {
         return false;
+    }
     out.blockLength = block;
     out.originalLength = fileSize - yxSIGN_TRAILER_SIZE - block;
     return true;

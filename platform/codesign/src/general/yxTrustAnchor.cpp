@@ -12,8 +12,9 @@ namespace plat {
 X509* yxfReadCertificatePem(const std::string& pem)
 {
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    if (!bio)
+    if (!bio) {
         return nullptr;
+    }
     X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
     BIO_free(bio);
     return cert;

@@ -13,11 +13,13 @@ yxeSignStatus yxcStaticCodeImpl::Create(int fd, bool keepCopy, std::unique_ptr<y
 {
     std::unique_ptr<yxcStaticCodeImpl> impl(new yxcStaticCodeImpl);
     yxeSignStatus status = impl->m_snapshot.ReadBlock(fd);
-    if (status != yxeSignStatus::Ok)
+    if (status != yxeSignStatus::Ok) {
         return status;
+    }
     std::vector<uint8_t> content;
-    if (!impl->m_cms.Decode(impl->m_snapshot.Block()) || !impl->m_cms.Content(content))
+    if (!impl->m_cms.Decode(impl->m_snapshot.Block()) || !impl->m_cms.Content(content)) {
         return yxeSignStatus::Malformed;
+    }
     switch (yxfDecodeCodeDirectory(content.data(), content.size(), impl->m_directory)) {
     case yxeCodeDirectoryDecode::Ok:
         break;
@@ -30,37 +32,45 @@ yxeSignStatus yxcStaticCodeImpl::Create(int fd, bool keepCopy, std::unique_ptr<y
     // checked in place is hashed only after everything else has passed.
     if (keepCopy) {
         status = impl->m_snapshot.Copy();
-        if (status != yxeSignStatus::Ok)
+        if (status != yxeSignStatus::Ok) {
             return status;
+        }
     }
     out = std::move(impl);
     return yxeSignStatus::Ok;
 }
 
-yxeSignStatus yxcStaticCodeImpl::Verify(const yxcRequirement* requirement, yxsSigningFacts& facts, X509* anchor) const
+yxeSignStatus yxcStaticCodeImpl::Verify(const yxcRequirement* requirement, yxsSigningFacts& facts,
+                                        X509* anchor) const
 {
     yxeSignStatus status = m_cms.Verify(facts.chain, facts.anchored, anchor);
-    if (status != yxeSignStatus::Ok)
+    if (status != yxeSignStatus::Ok) {
         return status;
+    }
     facts.identifier = m_directory.identifier;
-    if (requirement && !requirement->Evaluate(facts))
+    if (requirement && !requirement->Evaluate(facts)) {
         return yxeSignStatus::RequirementFailed;
-    if (m_directory.signedLength != m_snapshot.OriginalLength())
+    }
+    if (m_directory.signedLength != m_snapshot.OriginalLength()) {
         return yxeSignStatus::HashMismatch;
+    }
     uint8_t sha256[yxSHA256_SIZE];
     status = m_snapshot.Hash(sha256);
-    if (status != yxeSignStatus::Ok)
+    if (status != yxeSignStatus::Ok) {
         return status;
-    if (CRYPTO_memcmp(sha256, m_directory.sha256, yxSHA256_SIZE) != 0)
+    }
+    if (CRYPTO_memcmp(sha256, m_directory.sha256, yxSHA256_SIZE) != 0) {
         return yxeSignStatus::HashMismatch;
+    }
     return yxeSignStatus::Ok;
 }
 
 yxeSignStatus yxcStaticCodeImpl::CheckValidity(const std::string& requirement, X509* anchor) const
 {
     yxcRequirement parsed;
-    if (!parsed.Parse(requirement))
+    if (!parsed.Parse(requirement)) {
         return yxeSignStatus::BadRequirement;
+    }
     yxsSigningFacts facts;
     return Verify(&parsed, facts, anchor);
 }
@@ -69,14 +79,16 @@ yxeSignStatus yxcStaticCodeImpl::CopySigningInformation(yxSigningInformation& in
 {
     yxsSigningFacts facts;
     const yxeSignStatus status = Verify(nullptr, facts, nullptr);
-    if (status != yxeSignStatus::Ok)
+    if (status != yxeSignStatus::Ok) {
         return status;
+    }
     yxSigningInformation result;
     result[yxSIGN_INFO_IDENTIFIER] = m_directory.identifier;
     result[yxSIGN_INFO_REQUIREMENTS] = m_directory.requirements;
     // The team is the leaf's organisational unit, when it names exactly one.
-    if (!facts.chain.empty() && facts.chain[0].subjectOUs.size() == 1)
+    if (!facts.chain.empty() && facts.chain[0].subjectOUs.size() == 1) {
         result[yxSIGN_INFO_TEAMID] = facts.chain[0].subjectOUs[0];
+    }
     info = std::move(result);
     return yxeSignStatus::Ok;
 }
@@ -90,8 +102,9 @@ void yxcStaticCodeImpl::CopyClaimedInformation(yxSigningInformation& info) const
     std::vector<std::string> ous;
     if (yxfCmsClaimedSigner(m_snapshot.Block(), subject, ous)) {
         result[yxSIGN_INFO_SIGNER] = subject;
-        if (ous.size() == 1)
+        if (ous.size() == 1) {
             result[yxSIGN_INFO_TEAMID] = ous[0];
+        }
     }
     info = std::move(result);
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "../posix/yxFileSnapshot.h"
-#include "yxCmsBlock.h"
 #include "plat/yxcCodeSign.h"
+#include "yxCmsBlock.h"
 #include "yxCodeDirectory.h"
 #include "yxRequirement.h"
 

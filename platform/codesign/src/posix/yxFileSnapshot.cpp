@@ -19,7 +19,9 @@ namespace {
 
 constexpr size_t kChunk = 256 * 1024; // fits in cache between the read, the hash and the copy
 
-struct MdFree { void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); } };
+struct MdFree {
+    void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+};
 
 #ifndef MFD_EXEC
 #define MFD_EXEC 0x0010U
@@ -32,8 +34,9 @@ int CreateMemoryFile()
 {
     const unsigned int flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
     const int fd = memfd_create("yx-signed-code", flags | MFD_EXEC);
-    if (fd >= 0 || errno != EINVAL)
+    if (fd >= 0 || errno != EINVAL) {
         return fd;
+    }
     return memfd_create("yx-signed-code", flags);
 }
 
@@ -42,10 +45,12 @@ bool PreadFull(int fd, uint8_t* to, size_t n, uint64_t offset)
 {
     while (n > 0) {
         const ssize_t got = pread(fd, to, n, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR) {
             continue;
-        if (got <= 0)
+        }
+        if (got <= 0) {
             return false;
+        }
         to += got;
         n -= static_cast<size_t>(got);
         offset += static_cast<uint64_t>(got);
@@ -57,10 +62,12 @@ bool WriteFull(int fd, const uint8_t* from, size_t n)
 {
     while (n > 0) {
         const ssize_t put = write(fd, from, n);
-        if (put < 0 && errno == EINTR)
+        if (put < 0 && errno == EINTR) {
             continue;
-        if (put <= 0)
+        }
+        if (put <= 0) {
             return false;
+        }
         from += put;
         n -= static_cast<size_t>(put);
     }
@@ -71,25 +78,31 @@ bool WriteFull(int fd, const uint8_t* from, size_t n)
 
 yxcFileSnapshot::~yxcFileSnapshot()
 {
-    if (m_memfd >= 0)
+    if (m_memfd >= 0) {
         close(m_memfd);
+    }
 }
 
 yxeSignStatus yxcFileSnapshot::ReadBlock(int fd)
 {
     struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         return yxeSignStatus::NoFile;
+    }
     const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size < yxSIGN_TRAILER_SIZE)
+    if (size < yxSIGN_TRAILER_SIZE) {
         return yxeSignStatus::NoSignature;
-    if (!PreadFull(fd, m_trailer, sizeof(m_trailer), size - yxSIGN_TRAILER_SIZE))
+    }
+    if (!PreadFull(fd, m_trailer, sizeof(m_trailer), size - yxSIGN_TRAILER_SIZE)) {
         return yxeSignStatus::NoFile;
-    if (!yxfParseTrailer(m_trailer, size, m_layout))
+    }
+    if (!yxfParseTrailer(m_trailer, size, m_layout)) {
         return yxeSignStatus::NoSignature;
+    }
     m_block.resize(m_layout.blockLength);
-    if (!PreadFull(fd, m_block.data(), m_block.size(), m_layout.originalLength))
+    if (!PreadFull(fd, m_block.data(), m_block.size(), m_layout.originalLength)) {
         return yxeSignStatus::NoFile;
+    }
     m_fd = fd;
     m_size = size;
     return yxeSignStatus::Ok;
@@ -97,16 +110,19 @@ yxeSignStatus yxcFileSnapshot::ReadBlock(int fd)
 
 yxeSignStatus yxcFileSnapshot::Copy()
 {
-    if (m_fd < 0 || m_copied)
+    if (m_fd < 0 || m_copied) {
         return yxeSignStatus::NoFile;
+    }
     m_memfd = CreateMemoryFile();
-    if (m_memfd < 0)
+    if (m_memfd < 0) {
         return yxeSignStatus::NoFile;
+    }
     yxeSignStatus status = Pass(m_memfd, m_sha256);
     if (status == yxeSignStatus::Ok &&
         (fcntl(m_memfd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
-         lseek(m_memfd, 0, SEEK_SET) != 0))
+         lseek(m_memfd, 0, SEEK_SET) != 0)) {
         status = yxeSignStatus::NoFile;
+    }
     if (status != yxeSignStatus::Ok) {
         close(m_memfd);
         m_memfd = -1;
@@ -122,8 +138,9 @@ yxeSignStatus yxcFileSnapshot::Hash(uint8_t (&out)[yxSHA256_SIZE]) const
         std::memcpy(out, m_sha256, sizeof(out));
         return yxeSignStatus::Ok;
     }
-    if (m_fd < 0)
+    if (m_fd < 0) {
         return yxeSignStatus::NoFile;
+    }
     return Pass(-1, out);
 }
 
@@ -132,11 +149,13 @@ yxeSignStatus yxcFileSnapshot::Hash(uint8_t (&out)[yxSHA256_SIZE]) const
 yxeSignStatus yxcFileSnapshot::Pass(int copyTo, uint8_t (&sha256)[yxSHA256_SIZE]) const
 {
     struct stat st {};
-    if (fstat(m_fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != m_size)
+    if (fstat(m_fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != m_size) {
         return yxeSignStatus::NoFile;
+    }
     std::unique_ptr<EVP_MD_CTX, MdFree> md(EVP_MD_CTX_new());
-    if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1)
+    if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) {
         return yxeSignStatus::NoFile;
+    }
     std::vector<uint8_t> tail;
     tail.reserve(m_layout.blockLength + yxSIGN_TRAILER_SIZE);
     // One buffer per thread for the life of the process: a fresh one would be mapped and
@@ -145,27 +164,32 @@ yxeSignStatus yxcFileSnapshot::Pass(int copyTo, uint8_t (&sha256)[yxSHA256_SIZE]
 
     for (uint64_t offset = 0; offset < m_size;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, m_size - offset));
-        if (!PreadFull(m_fd, buffer.get(), n, offset))
+        if (!PreadFull(m_fd, buffer.get(), n, offset)) {
             return yxeSignStatus::NoFile;
+        }
         const size_t hashed =
             offset < m_layout.originalLength
                 ? static_cast<size_t>(std::min<uint64_t>(n, m_layout.originalLength - offset))
                 : 0;
-        if (hashed > 0 && EVP_DigestUpdate(md.get(), buffer.get(), hashed) != 1)
+        if (hashed > 0 && EVP_DigestUpdate(md.get(), buffer.get(), hashed) != 1) {
             return yxeSignStatus::NoFile;
+        }
         tail.insert(tail.end(), buffer.get() + hashed, buffer.get() + n);
-        if (copyTo >= 0 && !WriteFull(copyTo, buffer.get(), n))
+        if (copyTo >= 0 && !WriteFull(copyTo, buffer.get(), n)) {
             return yxeSignStatus::NoFile;
+        }
         offset += n;
     }
 
     unsigned int digestLength = 0;
-    if (EVP_DigestFinal_ex(md.get(), sha256, &digestLength) != 1 || digestLength != yxSHA256_SIZE)
+    if (EVP_DigestFinal_ex(md.get(), sha256, &digestLength) != 1 || digestLength != yxSHA256_SIZE) {
         return yxeSignStatus::NoFile;
+    }
     if (tail.size() != m_block.size() + yxSIGN_TRAILER_SIZE ||
         std::memcmp(tail.data(), m_block.data(), m_block.size()) != 0 ||
-        std::memcmp(tail.data() + m_block.size(), m_trailer, yxSIGN_TRAILER_SIZE) != 0)
+        std::memcmp(tail.data() + m_block.size(), m_trailer, yxSIGN_TRAILER_SIZE) != 0) {
         return yxeSignStatus::NoFile;
+    }
     return yxeSignStatus::Ok;
 }
 

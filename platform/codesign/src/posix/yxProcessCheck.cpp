@@ -35,8 +35,9 @@ public:
     explicit Fd(int fd) : m_fd(fd) {}
     ~Fd()
     {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             close(m_fd);
+        }
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -52,16 +53,19 @@ bool PidOfPidfd(int pidfd, pid_t& pid)
     char path[64];
     std::snprintf(path, sizeof(path), "/proc/self/fdinfo/%d", pidfd);
     Fd info(open(path, O_RDONLY | O_CLOEXEC));
-    if (info.Get() < 0)
+    if (info.Get() < 0) {
         return false;
+    }
     char text[4096];
     size_t used = 0;
     for (;;) {
         const ssize_t got = read(info.Get(), text + used, sizeof(text) - 1 - used);
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR) {
             continue;
-        if (got < 0)
+        }
+        if (got < 0) {
             return false;
+        }
         if (got == 0 || used + static_cast<size_t>(got) == sizeof(text) - 1) {
             used += static_cast<size_t>(got);
             break;
@@ -70,13 +74,15 @@ bool PidOfPidfd(int pidfd, pid_t& pid)
     }
     text[used] = '\0';
     const char* line = std::strstr(text, "\nPid:\t");
-    if (!line)
+    if (!line) {
         return false;
+    }
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(line + 6, &end, 10);
-    if (errno != 0 || end == line + 6 || (*end != '\n' && *end != '\0'))
+    if (errno != 0 || end == line + 6 || (*end != '\n' && *end != '\0')) {
         return false;
+    }
     pid = static_cast<pid_t>(value);
     return true;
 }
@@ -109,34 +115,41 @@ bool SameFile(const char* path, int fd)
 
 yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requirement)
 {
-    if (pid <= 0)
+    if (pid <= 0) {
         return yxeSignStatus::ProcessGone;
+    }
     Fd own(pidfd < 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1);
     if (pidfd < 0) {
-        if (own.Get() < 0 && errno != ENOSYS)
+        if (own.Get() < 0 && errno != ENOSYS) {
             return yxeSignStatus::ProcessGone;
+        }
         pidfd = own.Get();
     } else {
         pid_t pinned = 0;
-        if (!PidOfPidfd(pidfd, pinned) || pinned != pid)
+        if (!PidOfPidfd(pidfd, pinned) || pinned != pid) {
             return yxeSignStatus::ProcessGone;
+        }
     }
 
     char exePath[64];
     std::snprintf(exePath, sizeof(exePath), "/proc/%d/exe", static_cast<int>(pid));
     Fd exe(open(exePath, O_RDONLY | O_CLOEXEC));
-    if (exe.Get() < 0)
+    if (exe.Get() < 0) {
         return IsAlive(pid, pidfd) ? yxeSignStatus::NoFile : yxeSignStatus::ProcessGone;
+    }
 
     // The kernel already maps the executable: no private copy is needed, only the hash.
     std::unique_ptr<yxcStaticCodeImpl> code;
     yxeSignStatus status = yxcStaticCodeImpl::Create(exe.Get(), false, code);
-    if (status == yxeSignStatus::Ok)
+    if (status == yxeSignStatus::Ok) {
         status = code->CheckValidity(requirement, nullptr);
-    if (status != yxeSignStatus::Ok)
+    }
+    if (status != yxeSignStatus::Ok) {
         return status;
-    if (!IsAlive(pid, pidfd) || !SameFile(exePath, exe.Get()))
+    }
+    if (!IsAlive(pid, pidfd) || !SameFile(exePath, exe.Get())) {
         return yxeSignStatus::ProcessGone;
+    }
     return yxeSignStatus::Ok;
 }
 

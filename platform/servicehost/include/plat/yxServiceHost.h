@@ -94,12 +94,12 @@ enum class yxeSvcType {
 
 // Why a connection ended (the error event's detail).
 enum class yxeSvcError {
-    None,      // not an error event
-    PeerEnded, // end of file or reset
-    BadRecord, // a record that does not decode, is too large, or is not expected here
-    Evicted,   // closed to make room under the connection cap
+    None,       // not an error event
+    PeerEnded,  // end of file or reset
+    BadRecord,  // a record that does not decode, is too large, or is not expected here
+    Evicted,    // closed to make room under the connection cap
     SendFailed, // the peer was gone, or let too many replies pile up
-    Cancelled  // closed by the service (yxfSvcCancel)
+    Cancelled   // closed by the service (yxfSvcCancel)
 };
 
 // The listener's handler gets each new peer connection, suspended: it sets the peer's event

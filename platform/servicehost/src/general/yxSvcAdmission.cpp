@@ -21,8 +21,9 @@ yxsSvcAdmission yxfSvcAdmit(const std::vector<yxsSvcSlot>& open, uid_t newcomer,
     for (const yxsSvcSlot& s : open) {
         UidShare& share = shares[s.uid];
         ++share.held;
-        if (!s.keep && (!share.idlest || s.lastActivity < share.idlest->lastActivity))
+        if (!s.keep && (!share.idlest || s.lastActivity < share.idlest->lastActivity)) {
             share.idlest = &s;
+        }
     }
 
     yxsSvcAdmission result;
@@ -42,11 +43,13 @@ yxsSvcAdmission yxfSvcAdmit(const std::vector<yxsSvcSlot>& open, uid_t newcomer,
     const UidShare* chosen = nullptr;
     for (const auto& entry : shares) {
         const UidShare& share = entry.second;
-        if (!share.idlest)
+        if (!share.idlest) {
             continue;
+        }
         if (!chosen || share.held > chosen->held ||
-            (share.held == chosen->held && share.idlest->lastActivity < chosen->idlest->lastActivity))
+            (share.held == chosen->held && share.idlest->lastActivity < chosen->idlest->lastActivity)) {
             chosen = &share;
+        }
     }
     if (chosen) {
         result.admit = true;

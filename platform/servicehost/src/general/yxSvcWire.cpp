@@ -20,8 +20,9 @@ bool FlagsValid(std::uint8_t flags)
 
 void PutLe(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes)
 {
-    for (int i = 0; i < bytes; ++i)
+    for (int i = 0; i < bytes; ++i) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
 }
 
 // Reads forward through one record; every read is checked against what is left.
@@ -31,18 +32,21 @@ public:
     bool Done() const { return m_left == 0; }
     bool Le(std::uint64_t& value, int bytes)
     {
-        if (m_left < static_cast<std::size_t>(bytes))
+        if (m_left < static_cast<std::size_t>(bytes)) {
             return false;
+        }
         value = 0;
-        for (int i = 0; i < bytes; ++i)
+        for (int i = 0; i < bytes; ++i) {
             value |= static_cast<std::uint64_t>(m_p[i]) << (8 * i);
+        }
         Skip(static_cast<std::size_t>(bytes));
         return true;
     }
     bool Bytes(std::size_t n, std::string& out)
     {
-        if (m_left < n)
+        if (m_left < n) {
             return false;
+        }
         out.assign(reinterpret_cast<const char*>(m_p), n);
         Skip(n);
         return true;
@@ -63,19 +67,22 @@ bool ReadValue(Reader& r, std::uint64_t type, yxSvcValue& value)
     std::uint64_t n = 0;
     switch (type) {
     case kTypeBool:
-        if (!r.Le(n, 1) || n > 1)
+        if (!r.Le(n, 1) || n > 1) {
             return false;
+        }
         value = (n == 1);
         return true;
     case kTypeInt:
-        if (!r.Le(n, 8))
+        if (!r.Le(n, 8)) {
             return false;
+        }
         value = static_cast<std::int64_t>(n);
         return true;
     case kTypeString: {
         std::string s;
-        if (!r.Le(n, 4) || !r.Bytes(static_cast<std::size_t>(n), s))
+        if (!r.Le(n, 4) || !r.Bytes(static_cast<std::size_t>(n), s)) {
             return false;
+        }
         value = std::move(s);
         return true;
     }
@@ -88,24 +95,27 @@ bool ReadValue(Reader& r, std::uint64_t type, yxSvcValue& value)
 
 bool yxfSvcEncodeRecord(const yxsSVCRECORD& record, std::vector<std::uint8_t>& out)
 {
-    if (!FlagsValid(record.flags))
+    if (!FlagsValid(record.flags)) {
         return false;
+    }
     std::vector<std::uint8_t> buf(kMagic, kMagic + 4);
     buf.push_back(yxSVC_WIRE_VERSION);
     buf.push_back(record.flags);
     PutLe(buf, 0, 2);
     PutLe(buf, record.id, 8);
     for (const auto& [key, value] : record.body) {
-        if (key.empty() || key.size() > yxSVC_MAX_KEY || key.find('\0') != std::string::npos)
+        if (key.empty() || key.size() > yxSVC_MAX_KEY || key.find('\0') != std::string::npos) {
             return false;
+        }
         const std::uint8_t type = std::holds_alternative<bool>(value)           ? kTypeBool
                                   : std::holds_alternative<std::int64_t>(value) ? kTypeInt
                                                                                 : kTypeString;
         const std::size_t valueSize = type == kTypeBool  ? 1
                                       : type == kTypeInt ? 8
                                                          : 4 + std::get<std::string>(value).size();
-        if (1 + 2 + key.size() + valueSize > yxSVC_MAX_RECORD - buf.size())
+        if (1 + 2 + key.size() + valueSize > yxSVC_MAX_RECORD - buf.size()) {
             return false;
+        }
         buf.push_back(type);
         PutLe(buf, key.size(), 2);
         buf.insert(buf.end(), key.begin(), key.end());
@@ -125,30 +135,37 @@ bool yxfSvcEncodeRecord(const yxsSVCRECORD& record, std::vector<std::uint8_t>& o
 
 bool yxfSvcDecodeRecord(const std::uint8_t* data, std::size_t size, yxsSVCRECORD& out)
 {
-    if (data == nullptr || size < yxSVC_HEADER_SIZE || size > yxSVC_MAX_RECORD)
+    if (data == nullptr || size < yxSVC_HEADER_SIZE || size > yxSVC_MAX_RECORD) {
         return false;
-    if (std::memcmp(data, kMagic, 4) != 0 || data[4] != yxSVC_WIRE_VERSION)
+    }
+    if (std::memcmp(data, kMagic, 4) != 0 || data[4] != yxSVC_WIRE_VERSION) {
         return false;
+    }
     yxsSVCRECORD rec;
     rec.flags = data[5];
-    if (!FlagsValid(rec.flags) || data[6] != 0 || data[7] != 0)
+    if (!FlagsValid(rec.flags) || data[6] != 0 || data[7] != 0) {
         return false;
+    }
     Reader r(data + 8, size - 8);
-    if (!r.Le(rec.id, 8))
+    if (!r.Le(rec.id, 8)) {
         return false;
+    }
     const std::string* previous = nullptr;
     while (!r.Done()) {
         std::uint64_t type = 0;
         std::uint64_t keyLen = 0;
         std::string key;
         if (!r.Le(type, 1) || !r.Le(keyLen, 2) || keyLen == 0 || keyLen > yxSVC_MAX_KEY ||
-            !r.Bytes(static_cast<std::size_t>(keyLen), key) || key.find('\0') != std::string::npos)
+            !r.Bytes(static_cast<std::size_t>(keyLen), key) || key.find('\0') != std::string::npos) {
             return false;
-        if (previous != nullptr && !(*previous < key))
+        }
+        if (previous != nullptr && !(*previous < key)) {
             return false;
+        }
         yxSvcValue value;
-        if (!ReadValue(r, type, value))
+        if (!ReadValue(r, type, value)) {
             return false;
+        }
         auto it = rec.body.emplace_hint(rec.body.end(), std::move(key), std::move(value));
         previous = &it->first;
     }

@@ -16,36 +16,42 @@ yxSvcConnection yxfSvcCreateListener(const std::string& serviceName, const std::
     sockaddr_un addr{};
     std::string path;
     yxcSvcLoop& loop = yxcSvcLoop::Main();
-    if (!loop.Usable() || !yxfSvcSocketAddress(serviceName, runDir, addr, path))
+    if (!loop.Usable() || !yxfSvcSocketAddress(serviceName, runDir, addr, path)) {
         return nullptr;
+    }
     const int fd = yxfSvcOpenListenSocket(serviceName, runDir);
-    if (fd < 0)
+    if (fd < 0) {
         return nullptr;
+    }
     return loop.AddListener(fd);
 }
 
 void yxfSvcSetListenerHandler(const yxSvcConnection& listener, yxSvcListenerHandler handler)
 {
-    if (listener && listener->listener && !listener->ended)
+    if (listener && listener->listener && !listener->ended) {
         listener->onConnection = std::move(handler);
+    }
 }
 
 void yxfSvcSetEventHandler(const yxSvcConnection& peer, yxSvcEventHandler handler)
 {
-    if (peer && !peer->listener && !peer->ended)
+    if (peer && !peer->listener && !peer->ended) {
         peer->onEvent = std::move(handler);
+    }
 }
 
 void yxfSvcResume(const yxSvcConnection& connection)
 {
-    if (connection)
+    if (connection) {
         yxcSvcLoop::Main().Resume(connection);
+    }
 }
 
 void yxfSvcMain()
 {
-    for (;;)
+    for (;;) {
         yxcSvcLoop::Main().RunOnce(-1);
+    }
 }
 
 yxeSvcType yxfSvcGetType(const yxSvcObject& event)
@@ -70,8 +76,9 @@ yxSvcConnection yxfSvcGetRemoteConnection(const yxSvcObject& message)
 
 yxSvcObject yxfSvcCreateReply(const yxSvcObject& message)
 {
-    if (!message || !message->received || !message->wantsReply)
+    if (!message || !message->received || !message->wantsReply) {
         return nullptr;
+    }
     auto reply = std::make_shared<yxcSvcObject>();
     reply->isReply = true;
     reply->id = message->id;
@@ -80,32 +87,37 @@ yxSvcObject yxfSvcCreateReply(const yxSvcObject& message)
 
 void yxfSvcSetBool(const yxSvcObject& reply, const std::string& key, bool value)
 {
-    if (reply && reply->isReply)
+    if (reply && reply->isReply) {
         reply->dict[key] = value;
+    }
 }
 
 void yxfSvcSendMessage(const yxSvcConnection& connection, const yxSvcObject& reply)
 {
-    if (connection && reply && reply->isReply)
+    if (connection && reply && reply->isReply) {
         yxcSvcLoop::Main().Send(connection, *reply);
+    }
 }
 
 void yxfSvcMarkVerified(const yxSvcConnection& peer)
 {
-    if (peer && !peer->listener && !peer->ended)
+    if (peer && !peer->listener && !peer->ended) {
         peer->verified = true;
+    }
 }
 
 void yxfSvcCancel(const yxSvcConnection& peer)
 {
-    if (peer && !peer->ended)
+    if (peer && !peer->ended) {
         yxcSvcLoop::Main().Cancel(peer);
+    }
 }
 
 bool yxfSvcGetPeer(const yxSvcConnection& peer, yxsSVCPEER& out)
 {
-    if (!peer || peer->listener || peer->ended || peer->peer.pid <= 0)
+    if (!peer || peer->listener || peer->ended || peer->peer.pid <= 0) {
         return false;
+    }
     out = peer->peer;
     return true;
 }

@@ -34,11 +34,13 @@ public:
         Close();
         sockaddr_un addr{};
         std::string path;
-        if (!yxfSvcSocketAddress(serviceName, runDir, addr, path))
+        if (!yxfSvcSocketAddress(serviceName, runDir, addr, path)) {
             return false;
+        }
         const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        if (fd < 0)
+        if (fd < 0) {
             return false;
+        }
         if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
             const int why = errno; // for the caller's message
             close(fd);
@@ -51,46 +53,54 @@ public:
 
     bool Send(const yxSvcDictionary& message, bool wantsReply, std::uint64_t* pId)
     {
-        if (m_fd < 0)
+        if (m_fd < 0) {
             return false;
+        }
         yxsSVCRECORD rec;
         rec.flags = wantsReply ? yxSVC_FLAG_WANTS_REPLY : 0;
         rec.id = m_nextId + 1;
         rec.body = message;
         std::vector<std::uint8_t> bytes;
-        if (!yxfSvcEncodeRecord(rec, bytes))
+        if (!yxfSvcEncodeRecord(rec, bytes)) {
             return false;
+        }
         ssize_t n;
-        do
+        do {
             n = send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        while (n < 0 && errno == EINTR);
+        } while (n < 0 && errno == EINTR);
         if (n < 0) {
-            if (errno == EPIPE || errno == ECONNRESET)
+            if (errno == EPIPE || errno == ECONNRESET) {
                 Close(); // the service has gone: report the end, not a failure to send
+            }
             return false;
         }
         ++m_nextId;
-        if (pId != nullptr)
+        if (pId != nullptr) {
             *pId = rec.id;
+        }
         return true;
     }
 
     // Reads records until the reply to id (wantId) or the end; with wantId false, only the end.
     yxeSvcClientResult Wait(bool wantId, std::uint64_t id, int timeoutMs, yxSvcDictionary* reply)
     {
-        if (m_fd < 0)
+        if (m_fd < 0) {
             return yxeSvcClientResult::Ended;
+        }
         const std::int64_t deadline = NowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
         for (;;) {
             const std::int64_t left = deadline - NowMs();
             pollfd p{m_fd, POLLIN, 0};
             const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-            if (ready < 0 && errno == EINTR)
+            if (ready < 0 && errno == EINTR) {
                 continue;
-            if (ready < 0)
+            }
+            if (ready < 0) {
                 return Fail(yxeSvcClientResult::Failed);
-            if (ready == 0)
+            }
+            if (ready == 0) {
                 return yxeSvcClientResult::TimedOut;
+            }
             yxsSVCRECORD rec;
             switch (ReadRecord(rec)) {
             case Read::Nothing:
@@ -111,8 +121,9 @@ public:
 
     void Close()
     {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             close(m_fd);
+        }
         m_fd = -1;
     }
 
@@ -135,14 +146,17 @@ private:
         msg.msg_iov = &iov;
         msg.msg_iovlen = 1;
         const ssize_t n = recvmsg(m_fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             return Read::Nothing;
-        if (n == 0 || (n < 0 && errno == ECONNRESET))
+        }
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) {
             return Read::Ended;
+        }
         if (n < 0 || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 ||
             !yxfSvcDecodeRecord(m_rx.data(), static_cast<std::size_t>(n), rec) ||
-            (rec.flags & yxSVC_FLAG_IS_REPLY) == 0)
+            (rec.flags & yxSVC_FLAG_IS_REPLY) == 0) {
             return Read::Failed;
+        }
         return Read::Record;
     }
 
@@ -170,11 +184,13 @@ yxeSvcClientResult yxcSvcClient::WaitForReply(std::uint64_t id, int timeoutMs, y
     return m_pImpl->Wait(true, id, timeoutMs, &reply);
 }
 
-yxeSvcClientResult yxcSvcClient::SendAndWait(const yxSvcDictionary& message, int timeoutMs, yxSvcDictionary& reply)
+yxeSvcClientResult yxcSvcClient::SendAndWait(const yxSvcDictionary& message, int timeoutMs,
+                                             yxSvcDictionary& reply)
 {
     std::uint64_t id = 0;
-    if (!m_pImpl->Send(message, true, &id))
+    if (!m_pImpl->Send(message, true, &id)) {
         return m_pImpl->IsOpen() ? yxeSvcClientResult::Failed : yxeSvcClientResult::Ended;
+    }
     return m_pImpl->Wait(true, id, timeoutMs, &reply);
 }
 

@@ -19,7 +19,7 @@ struct yxcSvcObject {
     yxSvcConnection remote; // set on received messages only
     bool received = false;
     bool wantsReply = false;
-    bool isReply = false;   // a reply being built; id is the message it answers
+    bool isReply = false; // a reply being built; id is the message it answers
     std::uint64_t id = 0;
 };
 

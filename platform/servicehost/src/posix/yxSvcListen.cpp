@@ -28,12 +28,15 @@ bool MakeNonBlockingCloexec(int fd)
 Activation TakeActivatedSocket(int& out)
 {
     const int n = sd_listen_fds(1); // also clears LISTEN_* so that no child sees them
-    if (n == 0)
+    if (n == 0) {
         return Activation::None;
-    if (n < 0)
+    }
+    if (n < 0) {
         return Activation::Unusable;
-    for (int extra = SD_LISTEN_FDS_START + 1; extra < SD_LISTEN_FDS_START + n; ++extra)
+    }
+    for (int extra = SD_LISTEN_FDS_START + 1; extra < SD_LISTEN_FDS_START + n; ++extra) {
         close(extra);
+    }
     const int fd = SD_LISTEN_FDS_START;
     if (sd_is_socket_unix(fd, SOCK_SEQPACKET, 1, nullptr, 0) <= 0 || !MakeNonBlockingCloexec(fd)) {
         close(fd);
@@ -47,18 +50,21 @@ Activation TakeActivatedSocket(int& out)
 bool RemoveStaleSocket(const sockaddr_un& addr, const std::string& path)
 {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
         return false;
+    }
     const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (probe < 0)
+    if (probe < 0) {
         return false;
+    }
     const int rc = connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
     const int err = errno;
     close(probe);
     // Only a refused connection proves nobody is there; a full backlog or a socket of another
     // type is somebody's live service.
-    if (rc == 0 || err != ECONNREFUSED)
+    if (rc == 0 || err != ECONNREFUSED) {
         return false;
+    }
     return unlink(path.c_str()) == 0;
 }
 
@@ -66,15 +72,18 @@ int BindAndListen(const std::string& serviceName, const std::string& runDir)
 {
     sockaddr_un addr{};
     std::string path;
-    if (!yxfSvcSocketAddress(serviceName, runDir, addr, path))
+    if (!yxfSvcSocketAddress(serviceName, runDir, addr, path)) {
         return -1;
+    }
     const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    if (fd < 0) {
         return -1;
+    }
     const auto* sa = reinterpret_cast<const sockaddr*>(&addr);
     bool bound = bind(fd, sa, sizeof(addr)) == 0;
-    if (!bound && errno == EADDRINUSE && RemoveStaleSocket(addr, path))
+    if (!bound && errno == EADDRINUSE && RemoveStaleSocket(addr, path)) {
         bound = bind(fd, sa, sizeof(addr)) == 0;
+    }
     if (!bound) {
         close(fd);
         return -1;

@@ -31,10 +31,12 @@ yxcSvcConnection::~yxcSvcConnection()
 
 void yxcSvcConnection::CloseDescriptors()
 {
-    if (fd >= 0)
+    if (fd >= 0) {
         close(fd);
-    if (peer.pidfd >= 0)
+    }
+    if (peer.pidfd >= 0) {
         close(peer.pidfd);
+    }
     fd = -1;
     peer.pidfd = -1;
 }
@@ -61,28 +63,32 @@ bool yxcSvcLoop::Watch(const yxSvcConnection& c, int op)
 {
     epoll_event ev{};
     ev.data.u64 = c->key;
-    if (c->listener)
+    if (c->listener) {
         ev.events = EPOLLIN;
-    else
+    } else {
         // While replies wait, only writability matters: a half-closed peer would otherwise
         // report its hang-up over and over while the queue cannot move.
         ev.events = c->outq.empty() ? (EPOLLIN | EPOLLRDHUP) : EPOLLOUT;
+    }
     return epoll_ctl(m_epoll, op, c->fd, &ev) == 0;
 }
 
 void yxcSvcLoop::Resume(const yxSvcConnection& c)
 {
-    if (c->resumed || c->ended || c->fd < 0)
+    if (c->resumed || c->ended || c->fd < 0) {
         return;
+    }
     c->resumed = true;
-    if (!Watch(c, EPOLL_CTL_ADD))
+    if (!Watch(c, EPOLL_CTL_ADD)) {
         RequestEnd(c, yxeSvcError::PeerEnded);
+    }
 }
 
 void yxcSvcLoop::RequestEnd(const yxSvcConnection& c, yxeSvcError why)
 {
-    if (c->ended || c->pendingEnd != yxeSvcError::None)
+    if (c->ended || c->pendingEnd != yxeSvcError::None) {
         return;
+    }
     c->pendingEnd = why;
     m_ending.push_back(c);
 }
@@ -94,15 +100,18 @@ void yxcSvcLoop::FinishEnded()
     while (!m_ending.empty()) {
         const yxSvcConnection c = m_ending.front();
         m_ending.pop_front();
-        if (c->ended)
+        if (c->ended) {
             continue;
+        }
         c->ended = true;
-        if (c->resumed)
+        if (c->resumed) {
             epoll_ctl(m_epoll, EPOLL_CTL_DEL, c->fd, nullptr); // closing would drop it anyway
+        }
         c->CloseDescriptors();
         c->outq.clear();
-        if (m_open.erase(c->key) != 0 && !c->listener)
+        if (m_open.erase(c->key) != 0 && !c->listener) {
             --m_peers;
+        }
         yxSvcEventHandler handler = std::move(c->onEvent);
         c->onEvent = nullptr;
         c->onConnection = nullptr;
@@ -120,12 +129,14 @@ bool yxcSvcLoop::Admit(uid_t uid)
     std::vector<yxsSvcSlot> slots;
     slots.reserve(m_peers);
     for (const auto& [key, c] : m_open) {
-        if (c->listener || c->pendingEnd != yxeSvcError::None || c->ended)
+        if (c->listener || c->pendingEnd != yxeSvcError::None || c->ended) {
             continue;
+        }
         // Replies on their way count as a message still being handled.
         slots.push_back({key, c->peer.uid, c->lastActivity, c->busy || c->verified || !c->outq.empty()});
     }
-    const yxsSvcAdmission admission = yxfSvcAdmit(slots, uid, yxSVC_MAX_CONNECTIONS_PER_UID, yxSVC_MAX_CONNECTIONS);
+    const yxsSvcAdmission admission =
+        yxfSvcAdmit(slots, uid, yxSVC_MAX_CONNECTIONS_PER_UID, yxSVC_MAX_CONNECTIONS);
     if (admission.evict != 0) {
         const auto victim = m_open.find(admission.evict);
         if (victim != m_open.end()) {
@@ -138,8 +149,9 @@ bool yxcSvcLoop::Admit(uid_t uid)
 
 void yxcSvcLoop::Cancel(const yxSvcConnection& c)
 {
-    if (!c->listener)
+    if (!c->listener) {
         RequestEnd(c, yxeSvcError::Cancelled);
+    }
 }
 
 void yxcSvcLoop::AcceptFrom(const yxSvcConnection& listener)
@@ -147,8 +159,9 @@ void yxcSvcLoop::AcceptFrom(const yxSvcConnection& listener)
     for (int i = 0; i < kAcceptsPerRound && !listener->ended; ++i) {
         const int fd = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            if (errno == ECONNABORTED || errno == EINTR)
+            if (errno == ECONNABORTED || errno == EINTR) {
                 continue;
+            }
             return; // drained, or out of descriptors: the backlog keeps the rest for later
         }
         auto c = std::make_shared<yxcSvcConnection>();
@@ -158,13 +171,15 @@ void yxcSvcLoop::AcceptFrom(const yxSvcConnection& listener)
         // A peer without credentials counts as one uid of its own, the last one there is.
         c->peer.uid = static_cast<uid_t>(-1);
         yxfSvcCapturePeer(fd, c->peer);
-        if (!Admit(c->peer.uid))
+        if (!Admit(c->peer.uid)) {
             continue; // turned away: closing c closes the socket, the peer sees the end
+        }
         m_open.emplace(c->key, c);
         ++m_peers;
         const yxSvcListenerHandler handler = listener->onConnection;
-        if (handler)
+        if (handler) {
             handler(c);
+        }
     }
 }
 
@@ -176,8 +191,9 @@ void yxcSvcLoop::ReadOne(const yxSvcConnection& c, std::uint32_t events)
     msg.msg_iovlen = 1; // no control buffer: descriptors a peer tries to pass are discarded
     const ssize_t n = recvmsg(c->fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     if (n < 0) {
-        if (!WouldBlock(errno))
+        if (!WouldBlock(errno)) {
             RequestEnd(c, yxeSvcError::PeerEnded);
+        }
         return;
     }
     if (n == 0) {
@@ -212,14 +228,16 @@ void yxcSvcLoop::Flush(const yxSvcConnection& c)
     while (!c->outq.empty()) {
         const std::vector<std::uint8_t>& rec = c->outq.front();
         if (send(c->fd, rec.data(), rec.size(), kSendFlags) < 0) {
-            if (!WouldBlock(errno))
+            if (!WouldBlock(errno)) {
                 RequestEnd(c, yxeSvcError::SendFailed);
+            }
             return;
         }
         c->outq.pop_front();
     }
-    if (!Watch(c, EPOLL_CTL_MOD)) // back to reading
+    if (!Watch(c, EPOLL_CTL_MOD)) { // back to reading
         RequestEnd(c, yxeSvcError::PeerEnded);
+    }
 }
 
 void yxcSvcLoop::ServePeer(const yxSvcConnection& c, std::uint32_t events)
@@ -228,25 +246,28 @@ void yxcSvcLoop::ServePeer(const yxSvcConnection& c, std::uint32_t events)
         Flush(c); // also how a vanished peer is noticed while replies wait
         return;
     }
-    if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) != 0)
+    if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) != 0) {
         ReadOne(c, events);
+    }
 }
 
 void yxcSvcLoop::Send(const yxSvcConnection& c, const yxcSvcObject& reply)
 {
-    if (c->listener || c->ended || c->pendingEnd != yxeSvcError::None || c->fd < 0 ||
-        !reply.isReply)
+    if (c->listener || c->ended || c->pendingEnd != yxeSvcError::None || c->fd < 0 || !reply.isReply) {
         return;
+    }
     yxsSVCRECORD rec;
     rec.flags = yxSVC_FLAG_IS_REPLY;
     rec.id = reply.id;
     rec.body = reply.dict;
     std::vector<std::uint8_t> bytes;
-    if (!yxfSvcEncodeRecord(rec, bytes))
+    if (!yxfSvcEncodeRecord(rec, bytes)) {
         return;
+    }
     if (c->outq.empty()) {
-        if (send(c->fd, bytes.data(), bytes.size(), kSendFlags) >= 0)
+        if (send(c->fd, bytes.data(), bytes.size(), kSendFlags) >= 0) {
             return; // a record goes whole or not at all
+        }
         if (!WouldBlock(errno)) {
             RequestEnd(c, yxeSvcError::SendFailed);
             return;
@@ -259,8 +280,9 @@ void yxcSvcLoop::Send(const yxSvcConnection& c, const yxcSvcObject& reply)
     c->outq.push_back(std::move(bytes));
     // Stop reading this peer until its replies are out; a peer that does not read stalls
     // only itself.
-    if (c->resumed && !Watch(c, EPOLL_CTL_MOD))
+    if (c->resumed && !Watch(c, EPOLL_CTL_MOD)) {
         RequestEnd(c, yxeSvcError::SendFailed);
+    }
 }
 
 void yxcSvcLoop::RunOnce(int timeoutMs)
@@ -272,14 +294,16 @@ void yxcSvcLoop::RunOnce(int timeoutMs)
         const std::uint64_t key = events[i].data.u64; // a copy: epoll_event is packed
         const std::uint32_t what = events[i].events;
         const auto it = m_open.find(key);
-        if (it == m_open.end())
+        if (it == m_open.end()) {
             continue; // ended by an earlier event of this round
+        }
         const yxSvcConnection c = it->second;
         if (c->pendingEnd == yxeSvcError::None) {
-            if (c->listener)
+            if (c->listener) {
                 AcceptFrom(c);
-            else
+            } else {
                 ServePeer(c, what);
+            }
         }
         FinishEnded();
     }

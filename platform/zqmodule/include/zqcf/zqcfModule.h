@@ -63,9 +63,8 @@ typedef int32_t (*zqcf_release_fn)(zqcf_module* self, uint64_t context);
 typedef uint32_t (*zqcf_symmetric_fn)(zqcf_module* self, uint64_t context, zqcf_key_buffer* key,
                                       uint32_t mode, uint8_t* in, uint32_t in_len, uint8_t* out,
                                       uint32_t* out_len);
-typedef uint32_t (*zqcf_public_key_fn)(zqcf_module* self, uint64_t context,
-                                       zqcf_rsa_public_key* key, uint8_t* in1, uint32_t len1,
-                                       uint8_t* in2, uint32_t len2, uint8_t* out,
+typedef uint32_t (*zqcf_public_key_fn)(zqcf_module* self, uint64_t context, zqcf_rsa_public_key* key,
+                                       uint8_t* in1, uint32_t len1, uint8_t* in2, uint32_t len2, uint8_t* out,
                                        uint32_t* out_len);
 
 enum { ZQCF_OPERATION_COUNT = 16 };
