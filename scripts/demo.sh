@@ -94,16 +94,18 @@ if [ $status -eq 0 ] && [ "$(runs)" -eq 1 ] && grep -q ' euid=0 user=root ' "$re
   ok "the helper checked the sender's signature and the file's hash, ran the uninstaller as root and answered true"
   note "the client ran as uid $client_said_uid ($(id -nu "$client_said_uid" 2>/dev/null || echo unnamed)); the uninstaller recorded:"
   note "  $(cat "$record")"
-  note "(uid/euid 0: the helper's root identity; fds: the descriptors it found open, anything past"
-  note "0,1,2 came from this shell, not the helper)"
+  note "(uid/euid 0: the helper's root identity; fds: the descriptors it found open, which the"
+  note "helper limits to 0, 1 and 2 however it was started)"
 else
   bad "expected the reply true, one run as root and a client that is not root (client status $status, client uid ${client_said_uid:-?}, runs $(runs))"
 fi
 
 say "Step 2: an unsigned program (the same code, without the signature) asks"
 ask "$unsigned" 2000
-if [ $status -eq 3 ] && [ "$(runs)" -eq 1 ] && $sudo kill -0 $helper_pid 2>/dev/null; then
-  ok "no answer, nothing ran, and the helper is still running"
+# The helper drops the message without a word and closes that one connection, so the client
+# sees its connection end (status 1) rather than waiting out its time limit (status 3).
+if { [ $status -eq 1 ] || [ $status -eq 3 ]; } && [ "$(runs)" -eq 1 ] && $sudo kill -0 $helper_pid 2>/dev/null; then
+  ok "no answer, nothing ran: the helper closed that connection and is still running"
 else
   bad "expected silence and no run (client status $status, runs $(runs))"
 fi
