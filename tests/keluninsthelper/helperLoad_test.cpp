@@ -180,11 +180,20 @@ TEST_F(HelperLoad, UninstallerInheritsNoDescriptorOfTheHelper)
 
 TEST_F(HelperLoad, MemoryDoesNotGrowAcrossAThousandRequests)
 {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(YX_TEST_ASAN)
+    const char* const settle = "300";
+    const char* const measured = "1000";
+#else
+    // Under AddressSanitizer only the leak checker at the end speaks, and every request costs
+    // many times more: fewer requests show a leak all the same.
+    const char* const settle = "20";
+    const char* const measured = "200";
+#endif
     Serve(Script("exit 0"));
     // The allocator settles during the first few hundred requests.
-    ASSERT_EQ(RunClient("r", 60000, KEL_DEMO_UNINST, {"--count", "300"}).status, 0);
+    ASSERT_EQ(RunClient("r", 60000, KEL_DEMO_UNINST, {"--count", settle}).status, 0);
     const long before = ResidentKiB(m_Helper.Pid());
-    const ClientResult r = RunClient("r", 60000, KEL_DEMO_UNINST, {"--count", "1000"});
+    const ClientResult r = RunClient("r", 60000, KEL_DEMO_UNINST, {"--count", measured});
     ASSERT_EQ(r.status, 0) << r.output.substr(0, 200);
     const long after = ResidentKiB(m_Helper.Pid());
     ASSERT_GT(before, 0);
