@@ -119,8 +119,7 @@ protected:
         }
         const pkgtest::Run run =
             Command({"cpack", "--config", std::string(KEL_BINARY_DIR) + "/CPackConfig.cmake", "-B",
-                     p.dir.Path(), "-G", "DEB"},
-                    p.dir.PathOf("cpack.err"));
+                     p.dir.Path(), "-G", "DEB"});
         p.main = FindDeb(p.dir.Path(), std::string(KEL_PACKAGE_NAME) + "_");
         p.debug = FindDeb(p.dir.Path(), std::string(KEL_PACKAGE_NAME) + "-dbg_");
         if (run.status != 0 || p.main.empty() || p.debug.empty()) {

@@ -16,7 +16,9 @@ struct yxsToolRun {
     std::string err;
 };
 
-inline yxsToolRun yxfRunTool(const std::string& program, const std::vector<std::string>& args)
+// onPath: program is a name looked up on PATH rather than a path.
+inline yxsToolRun yxfRunTool(const std::string& program, const std::vector<std::string>& args,
+                             bool onPath = false)
 {
     yxsToolRun result;
     int out[2];
@@ -40,7 +42,11 @@ inline yxsToolRun yxfRunTool(const std::string& program, const std::vector<std::
             argv.push_back(&a[0]);
         }
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        if (onPath) {
+            execvp(argv[0], argv.data());
+        } else {
+            execv(argv[0], argv.data());
+        }
         _exit(127);
     }
     close(out[1]);
