@@ -75,8 +75,10 @@ TEST(HelperUnits, SystemdRatesTheServiceSafeAndFindsNothingToFault)
     const std::string dir = UnitsWithBuiltHelper();
     const std::string service = dir + "/" KEL_HELPER_ID ".service";
 
+    // The unit names its manual page, which is installed with the package, not on this machine.
     std::string verify;
-    EXPECT_EQ(RunShell(analyze + " verify '" + dir + "/" KEL_HELPER_ID ".socket' '" + service + "'", verify),
+    EXPECT_EQ(RunShell(analyze + " verify --man=no '" + dir + "/" KEL_HELPER_ID ".socket' '" + service + "'",
+                       verify),
               0)
         << verify;
     EXPECT_EQ(verify, "");
