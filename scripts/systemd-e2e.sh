@@ -143,7 +143,8 @@ team=KELE2ETEST
 # so its root is not the build's development root. Its root is this build's trust anchor.
 make_pki() {
     rm -rf "$build/e2e-pki" && mkdir -p "$build/e2e-pki" &&
-        (cd "$build/e2e-pki" && cmake -DKEL_TEAM_ID="$team" -DCMAKE_MODULE_PATH="$src/cmake" \
+        (cd "$build/e2e-pki" && cmake -DKEL_TEAM_ID="$team" -DKEL_PKI_DIR="$build/e2e-pki/pki" \
+            -DKEL_TRUST_ANCHOR="$build/e2e-pki/pki/root.pem" -DCMAKE_MODULE_PATH="$src/cmake" \
             -P "$src/cmake/DevPki.cmake" >/dev/null)
 }
 pki=$build/e2e-pki/pki
