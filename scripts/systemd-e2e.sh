@@ -388,7 +388,9 @@ unsigned_client() {
     local before
     before=$(main_pid)
     ask /e2e/keluninst-unsigned 3000
-    [ $status -eq 3 ] && [ "$(runs)" -eq 1 ] && [ "$(main_pid)" = "$before" ] &&
+    # The helper drops the message silently and closes that connection (status 1), or the
+    # client waits out its limit (status 3); either way nothing runs and the helper stays.
+    { [ $status -eq 1 ] || [ $status -eq 3 ]; } && [ "$(runs)" -eq 1 ] && [ "$(main_pid)" = "$before" ] &&
         [ "$(unit_show "$service_unit" ActiveState)" = active ]
 }
 check "unsigned client: no answer, nothing runs, the helper keeps running (same pid)" unsigned_client

@@ -14,8 +14,7 @@ using namespace helpertest;
 namespace {
 
 constexpr const char* kReplyTrue = "reply: {\"reply\": true}";
-constexpr int kEnded = 1;    // the demo client's status when the helper ended the connection
-constexpr int kTimedOut = 3; // ... when no reply came in time
+constexpr int kEnded = 1; // the demo client's status when the helper ended the connection
 
 class HelperService : public ::testing::Test {
 protected:
