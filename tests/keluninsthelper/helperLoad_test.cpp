@@ -199,9 +199,11 @@ TEST_F(HelperLoad, MemoryDoesNotGrowAcrossAThousandRequests)
     ASSERT_GT(before, 0);
     ASSERT_GT(after, 0);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(YX_TEST_ASAN)
-    // A few pages of slack; a leak of even 40 bytes a request is more. (Under AddressSanitizer
-    // freed memory sits in quarantine, so resident size says nothing; its leak checker below does.)
-    EXPECT_LE(after - before, 32) << before << " KiB before, " << after << " KiB after";
+    // Sixteen pages of slack: the allocator and the per-connection bookkeeping touch a few more
+    // pages now and then (36 KiB was seen once), while a leak of even 70 bytes a request is more.
+    // (Under AddressSanitizer freed memory sits in quarantine, so resident size says nothing; its
+    // leak checker below does.)
+    EXPECT_LE(after - before, 64) << before << " KiB before, " << after << " KiB after";
 #endif
 
     // Ending the helper through a failed check lets the leak checker of a sanitizer build look
