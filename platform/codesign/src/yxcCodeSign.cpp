@@ -111,6 +111,8 @@ const char* yxfSignStatusName(yxeSignStatus status)
         return "ProcessGone";
     case yxeSignStatus::OlderLayout:
         return "OlderLayout";
+    case yxeSignStatus::UnsafeLocation:
+        return "UnsafeLocation";
     }
     return "Unknown";
 }
@@ -140,6 +142,8 @@ const char* yxfSignStatusMessage(yxeSignStatus status)
         return "the process ended or changed while it was checked";
     case yxeSignStatus::OlderLayout:
         return "signed in an older layout that is no longer accepted: sign it again";
+    case yxeSignStatus::UnsafeLocation:
+        return "runs from where another user could stall or alter its reads";
     }
     return "cannot be checked for an unknown reason";
 }

@@ -340,7 +340,7 @@ TEST_F(SignatureTest, EmptyOriginalAndLargerFilesSign)
 TEST(SignStatusName, EveryStatusHasItsOwnName)
 {
     std::vector<std::string> names;
-    for (int s = 0; s <= static_cast<int>(yxeSignStatus::OlderLayout); ++s) {
+    for (int s = 0; s <= static_cast<int>(yxeSignStatus::UnsafeLocation); ++s) {
         names.push_back(yxfSignStatusName(static_cast<yxeSignStatus>(s)));
     }
     std::sort(names.begin(), names.end());

@@ -23,8 +23,14 @@
 // Member functions are const and keep no caches, so one object may be checked from several
 // threads.
 //
-// Bounds: a signed file is at most yxSIGNED_FILE_MAX bytes, a block at most yxSIGN_BLOCK_MAX,
-// a requirement text at most yxREQUIREMENT_MAX characters; anything larger is refused.
+// Bounds: a signed file is at most yxSIGNED_FILE_MAX bytes, a block at most yxSIGN_BLOCK_MAX
+// bytes carrying at most yxSIGN_CERTIFICATES_MAX certificates, a requirement text at most
+// yxREQUIREMENT_MAX characters; anything larger is refused. A block signed with the build's
+// P-256 chain (leaf and developer CA) is about 1.7 KiB; 12 KiB leaves room for a chain of four
+// RSA-4096 certificates with long names, the most a vendor chain needs. The certificate count
+// and the size are checked on the raw bytes, before OpenSSL decodes anything, and every
+// certificate's key must be RSA of at most 4096 bits or an elliptic curve of at most 521 bits
+// before any signature is verified: a refusal then costs about what a genuine check costs.
 //
 // Requirement texts (an optional "designated =>" prefix, then):
 //   expr   := term { "or" term }          term := factor { "and" factor }
@@ -59,6 +65,7 @@ enum class yxeSignStatus : int {
     RequirementFailed, // a valid signature that does not meet the requirement
     ProcessGone,       // the checked process ended or was replaced while it was checked
     OlderLayout,       // signed in a layout this build no longer accepts: sign it again
+    UnsafeLocation,    // a process whose executable another user could stall or alter (see below)
 };
 
 // Keys of the signing information dictionary.
@@ -69,7 +76,8 @@ inline constexpr const char* yxSIGN_INFO_TEAMID = "teamid";
 inline constexpr const char* yxSIGN_INFO_SIGNER = "signer";
 
 inline constexpr unsigned long long yxSIGNED_FILE_MAX = 1ULL << 30;
-inline constexpr unsigned long yxSIGN_BLOCK_MAX = 256UL * 1024;
+inline constexpr unsigned long yxSIGN_BLOCK_MAX = 12UL * 1024;
+inline constexpr unsigned long yxSIGN_CERTIFICATES_MAX = 4;
 inline constexpr unsigned long yxREQUIREMENT_MAX = 4096;
 
 using yxSigningInformation = std::map<std::string, std::string>;
@@ -117,7 +125,10 @@ const char* yxfSignStatusMessage(yxeSignStatus status);
 // True when pem holds at least one certificate.
 bool yxfIsCertificatePem(const std::string& pem);
 
-// Checks a running process: its executable (through /proc/<pid>/exe) against the requirement,
+// Checks a running process: first where its executable lives, without a request to that file
+// system: a process in another user namespace, or one running from FUSE (directly or under an
+// overlay), is refused as UnsafeLocation before its executable is opened for reading. Then its
+// executable (the very file placed, reopened from an O_PATH descriptor) against the requirement,
 // then, through pidfd (or -1 where the kernel offers none), that the same process still lives
 // and still runs the file that was checked (ProcessGone otherwise, also when pidfd pins another
 // pid). With -1 a pidfd is opened here, so only a pid reused before this call can deceive it;

@@ -1,10 +1,12 @@
 #include "yxCmsBlock.h"
 
+#include "yxCmsShape.h"
 #include "yxTrustAnchor.h"
 
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -36,10 +38,44 @@ struct SignersFree {
 };
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
 
-// One DER SignedData, nothing after it, exactly one signer, embedded id-data content.
+// Keys a code signature may use: RSA up to 4096 bits, or elliptic curves up to P-521. Anything
+// larger costs the checker more than any genuine signature does, so it is refused before a
+// signature is verified with it.
+bool KeyIsModest(X509* cert)
+{
+    EVP_PKEY* key = X509_get0_pubkey(cert);
+    if (!key) {
+        return false;
+    }
+    const int bits = EVP_PKEY_get_bits(key);
+    switch (EVP_PKEY_get_base_id(key)) {
+    case EVP_PKEY_RSA:
+        return bits > 0 && bits <= 4096;
+    case EVP_PKEY_EC:
+        return bits > 0 && bits <= 521;
+    default:
+        return false;
+    }
+}
+
+bool KeysAreModest(CMS_ContentInfo* cms)
+{
+    std::unique_ptr<STACK_OF(X509), CertsFree> certs(CMS_get1_certs(cms));
+    for (int i = 0; certs && i < sk_X509_num(certs.get()); ++i) {
+        if (!KeyIsModest(sk_X509_value(certs.get(), i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One DER SignedData, nothing after it, exactly one signer, embedded id-data content. The size
+// and the outline (certificate count, no revocation lists) are checked on the raw bytes first,
+// since decoding is what costs.
 CmsPtr Decode(const std::vector<uint8_t>& der)
 {
-    if (der.empty() || der.size() > yxSIGN_BLOCK_MAX) {
+    if (der.empty() || der.size() > yxSIGN_BLOCK_MAX ||
+        !yxfCmsShapeOk(der.data(), der.size(), yxSIGN_CERTIFICATES_MAX)) {
         return nullptr;
     }
     const unsigned char* p = der.data();
@@ -57,7 +93,7 @@ CmsPtr Decode(const std::vector<uint8_t>& der)
     if (!content || !*content) {
         return nullptr;
     }
-    if (sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms.get())) != 1) {
+    if (sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms.get())) != 1 || !KeysAreModest(cms.get())) {
         return nullptr;
     }
     return cms;
