@@ -11,6 +11,7 @@ packages=(
   python3 binutils
   dpkg-dev file scdoc
   systemd-container debootstrap
+  fuse3 libfuse3-dev
 )
 
 missing=()
