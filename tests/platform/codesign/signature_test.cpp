@@ -376,3 +376,89 @@ TEST_F(SignatureTest, AnotherLengthThanSignedIsAHashMismatch)
     yxtest::WriteBytes(PathOf("longer"), longer);
     EXPECT_EQ(cstest::Check(PathOf("longer"), cstest::VendorRequirement()), yxeSignStatus::HashMismatch);
 }
+
+namespace {
+
+// The length of the block a signed file carries, from its trailer.
+size_t BlockLength(const std::string& path)
+{
+    const std::vector<uint8_t> f = yxtest::ReadBytes(path);
+    if (f.size() < 32) {
+        return 0;
+    }
+    const uint8_t* t = f.data() + f.size() - 32;
+    return (size_t(t[0]) << 24) | (size_t(t[1]) << 16) | (size_t(t[2]) << 8) | t[3];
+}
+
+} // namespace
+
+// Blocks made by the openssl command with the vendor's chain and bulky extra certificates: four
+// certificates in a block of exactly the size bound pass, one byte more or a fifth certificate
+// is refused. The requirements text of the directory is what fills the block to the byte.
+TEST_F(SignatureTest, BlockAtItsBoundsPassesAndJustOverIsRefused)
+{
+    const std::string pki = YX_TEST_PKI_DIR;
+    std::vector<uint8_t> bulky;
+    for (const char* name : {"bulk1", "bulk2", "small"}) {
+        const std::string comment = std::string(name) == "small" ? "x" : std::string(4200, 'c');
+        ASSERT_TRUE(cstest::Run(
+            {YX_TEST_OPENSSL, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+             "-nodes", "-days", "2", "-subj", std::string("/CN=") + name, "-addext", "nsComment=" + comment,
+             "-keyout", PathOf(std::string(name) + ".key"), "-out", PathOf(std::string(name) + ".pem")}));
+        if (std::string(name) != "small") {
+            const std::vector<uint8_t> pem = yxtest::ReadBytes(PathOf(std::string(name) + ".pem"));
+            bulky.insert(bulky.end(), pem.begin(), pem.end());
+        }
+    }
+    const std::string four = PathOf("four.pem"); // with the vendor and its CA: four certificates
+    ASSERT_TRUE(yxtest::WriteBytes(four, bulky));
+    std::vector<uint8_t> five = bulky;
+    const std::vector<uint8_t> small = yxtest::ReadBytes(PathOf("small.pem"));
+    five.insert(five.end(), small.begin(), small.end());
+    ASSERT_TRUE(yxtest::WriteBytes(PathOf("five.pem"), five));
+
+    const std::vector<uint8_t> original(4000, 0x5a);
+    // Signs with the requirements text padded by n characters; the block's length.
+    const auto signPadded = [&](const std::string& path, size_t n, const std::string& extra) {
+        yxtest::WriteBytes(path, original);
+        const std::string text = cstest::VendorRequirement() + " /*" + std::string(n, 'p') + "*/";
+        return cstest::SignByHand(path, 2, text, extra) ? BlockLength(path) : size_t(0);
+    };
+    // Pads until the block is exactly target bytes (ECDSA signatures vary by a byte or two).
+    const auto signToLength = [&](const std::string& path, size_t target) {
+        size_t n = 0;
+        for (int tries = 0; tries < 12; ++tries) {
+            const size_t got = signPadded(path, n, four);
+            if (got == 0 || got == target) {
+                return got;
+            }
+            n = n + target - got;
+            if (n > yxREQUIREMENT_MAX - cstest::VendorRequirement().size() - 5) {
+                return size_t(0);
+            }
+        }
+        return size_t(0);
+    };
+
+    const std::string atBound = PathOf("at-bound");
+    ASSERT_EQ(signToLength(atBound, yxSIGN_BLOCK_MAX), yxSIGN_BLOCK_MAX);
+    EXPECT_EQ(cstest::Check(atBound, cstest::VendorRequirement()), yxeSignStatus::Ok);
+
+    const std::string over = PathOf("over");
+    ASSERT_EQ(signToLength(over, yxSIGN_BLOCK_MAX + 1), yxSIGN_BLOCK_MAX + 1);
+    EXPECT_EQ(cstest::Check(over, cstest::VendorRequirement()), yxeSignStatus::NoSignature);
+
+    const std::string fifth = PathOf("fifth");
+    ASSERT_GT(signPadded(fifth, 0, PathOf("five.pem")), 0u);
+    ASSERT_LE(BlockLength(fifth), yxSIGN_BLOCK_MAX);
+    EXPECT_EQ(cstest::Check(fifth, cstest::VendorRequirement()), yxeSignStatus::Malformed);
+
+    // A certificate with a key dearer than any code signature needs is refused before any
+    // signature is verified, even when it is not the signer's.
+    ASSERT_TRUE(
+        cstest::Run({YX_TEST_OPENSSL, "req", "-x509", "-newkey", "rsa:4104", "-nodes", "-days", "2", "-subj",
+                     "/CN=dear", "-keyout", PathOf("dear.key"), "-out", PathOf("dear.pem")}));
+    const std::string dear = PathOf("dear");
+    ASSERT_GT(signPadded(dear, 0, PathOf("dear.pem")), 0u);
+    EXPECT_EQ(cstest::Check(dear, cstest::VendorRequirement()), yxeSignStatus::Malformed);
+}
