@@ -77,9 +77,18 @@ public:
 #endif
     }
 
-    std::string Fuse() const { return m_Root + "/fuse"; }
-    std::string Overlay() const { return m_Root + "/overlay"; }
-    std::string Empty() const { return m_Root + "/empty"; }
+    std::string Fuse() const
+    {
+        return m_Root + "/fuse";
+    }
+    std::string Overlay() const
+    {
+        return m_Root + "/overlay";
+    }
+    std::string Empty() const
+    {
+        return m_Root + "/empty";
+    }
 
 private:
     std::string m_Root;
@@ -159,7 +168,8 @@ TEST_F(HelperStall, ClientRunFromFuseWithAllowOther)
     // at once, and anyone else is still checked.
     EXPECT_EQ(yx::plat::yxfBoundedAbandoned(), 1u);
     EXPECT_EQ(yx::plat::yxfRunBounded(0, 1500, {}, [] { return true; }), yx::plat::yxeBoundedResult::Refused);
-    EXPECT_EQ(yx::plat::yxfRunBounded(kUser, 1500, {}, [] { return true; }), yx::plat::yxeBoundedResult::Passed);
+    EXPECT_EQ(yx::plat::yxfRunBounded(kUser, 1500, {}, [] { return true; }),
+              yx::plat::yxeBoundedResult::Passed);
 }
 
 // The attacker's own user namespace: an overlay whose lower layer is its FUSE mount, the client

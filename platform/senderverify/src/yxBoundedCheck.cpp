@@ -71,7 +71,8 @@ yxeBoundedResult yxfRunBounded(uid_t owner, int deadlineMs, std::initializer_lis
     ReapAbandoned();
     std::vector<Abandoned>& workers = AbandonedWorkers();
     if (workers.size() >= yxBOUNDED_ABANDONED_MAX ||
-        std::any_of(workers.begin(), workers.end(), [owner](const Abandoned& w) { return w.owner == owner; })) {
+        std::any_of(workers.begin(), workers.end(),
+                    [owner](const Abandoned& w) { return w.owner == owner; })) {
         return yxeBoundedResult::Refused;
     }
 
@@ -102,9 +103,9 @@ yxeBoundedResult yxfRunBounded(uid_t owner, int deadlineMs, std::initializer_lis
     char byte = 0;
     ssize_t got = -1;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
         pollfd p{verdict[0], POLLIN, 0};
         const int n = poll(&p, 1, static_cast<int>(std::max<long long>(0, left)));
         if (n < 0 && errno == EINTR) {

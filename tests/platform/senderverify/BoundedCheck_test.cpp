@@ -21,7 +21,8 @@ constexpr uid_t kOwner = 54321;
 
 long ElapsedMs(Clock::time_point since)
 {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
 } // namespace
@@ -31,10 +32,11 @@ TEST(BoundedCheck, VerdictGivenInTimeIsReturned)
     EXPECT_EQ(yxfRunBounded(kOwner, 5000, {}, [] { return true; }), yxeBoundedResult::Passed);
     EXPECT_EQ(yxfRunBounded(kOwner, 5000, {}, [] { return false; }), yxeBoundedResult::Failed);
     // A worker that dies without a verdict is a failure, never a pass.
-    EXPECT_EQ(yxfRunBounded(kOwner, 5000, {}, [] {
-                  raise(SIGKILL);
-                  return true;
-              }),
+    EXPECT_EQ(yxfRunBounded(kOwner, 5000, {},
+                            [] {
+                                raise(SIGKILL);
+                                return true;
+                            }),
               yxeBoundedResult::Failed);
     EXPECT_EQ(yxfBoundedAbandoned(), 0u);
 }
@@ -56,12 +58,13 @@ TEST(BoundedCheck, WorkerKeepsOnlyTheDescriptorsItIsGiven)
 TEST(BoundedCheck, StalledCheckIsAbandonedAtTheDeadline)
 {
     const auto start = Clock::now();
-    EXPECT_EQ(yxfRunBounded(kOwner, 300, {}, [] {
-                  for (;;) {
-                      pause();
-                  }
-                  return true;
-              }),
+    EXPECT_EQ(yxfRunBounded(kOwner, 300, {},
+                            [] {
+                                for (;;) {
+                                    pause();
+                                }
+                                return true;
+                            }),
               yxeBoundedResult::TimedOut);
     const long took = ElapsedMs(start);
     EXPECT_GE(took, 300);

@@ -78,8 +78,8 @@ std::string Unescape(const std::string& text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' && text[i + 2] >= '0' && text[i + 2] <= '7' &&
-            text[i + 3] >= '0' && text[i + 3] <= '7') {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' &&
+            text[i + 2] >= '0' && text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
             out.push_back(static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) |
                                             (text[i + 3] - '0')));
             i += 3;
@@ -148,9 +148,10 @@ const Mount* Covering(const std::vector<Mount>& table, const std::string& path)
 {
     const Mount* best = nullptr;
     for (const Mount& m : table) {
-        const bool covers = m.point == "/" ? !path.empty() && path[0] == '/'
-                                           : path.compare(0, m.point.size(), m.point) == 0 &&
-                                                 (path.size() == m.point.size() || path[m.point.size()] == '/');
+        const bool covers = m.point == "/"
+                                ? !path.empty() && path[0] == '/'
+                                : path.compare(0, m.point.size(), m.point) == 0 &&
+                                      (path.size() == m.point.size() || path[m.point.size()] == '/');
         if (covers && (!best || m.point.size() >= best->point.size())) {
             best = &m;
         }
@@ -237,7 +238,8 @@ yxeSignStatus yxfCheckExecutablePlace(pid_t pid, int& pathFd)
     pathFd = -1;
     bool sameNamespace = false;
     if (!SameUserNamespace(pid, sameNamespace)) {
-        return kill(pid, 0) == 0 || errno == EPERM ? yxeSignStatus::UnsafeLocation : yxeSignStatus::ProcessGone;
+        return kill(pid, 0) == 0 || errno == EPERM ? yxeSignStatus::UnsafeLocation
+                                                   : yxeSignStatus::ProcessGone;
     }
     if (!sameNamespace) {
         return yxeSignStatus::UnsafeLocation;
