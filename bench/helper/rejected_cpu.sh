@@ -5,6 +5,10 @@
 # after. Then the genuine client's own check is timed the same way for comparison.
 #   bench/helper/rejected_cpu.sh [BUILD_DIR] [COUNT]
 set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: sending as another user (uid 64001) needs root"
+  exit 77
+fi
 build=$(cd "${1:-build/release}" && pwd)
 count=${2:-20}
 helper=$build/kel/keluninst/keluninsthelper/keluninsthelper_sandbox
