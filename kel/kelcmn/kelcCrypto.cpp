@@ -2,6 +2,7 @@
 
 #include "kelDefine.h"
 #include "kelKeySettings.h"
+#include "kelfPlainText.h"
 #include "yxCore/yxcFile.h"
 #include "yxCore/yxcStringUtil.h"
 #include "yxCrypto/yxcCrypto.h"
@@ -164,11 +165,7 @@ bool kelcCrypto::DecryptFileToString(const yxString& path, yxString& out)
     if (m_pManager->ZqDecSymk(&m_KeyBuffer, m_Mode, input.data(), length, output.data(), &length) != 0) {
         return false;
     }
-    // Text ends at its first zero byte, and never beyond what the module produced.
-    const size_t produced = std::min<size_t>(length, output.size());
-    const void* zero = std::memchr(output.data(), 0, produced);
-    const size_t textLength = zero != nullptr ? static_cast<const uint8_t*>(zero) - output.data() : produced;
-    out.assign(reinterpret_cast<const char*>(output.data()), textLength);
+    out = kel::cmn::_kelfPlainText(output, length);
     return true;
 }
 

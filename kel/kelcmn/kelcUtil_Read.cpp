@@ -2,6 +2,7 @@
 #include "kelDefine.h"
 #include "kelcCrypto.h"
 #include "kelcUtil_Document.h"
+#include "kelfPlainText.h"
 #include "plat/yxcTrustedOwners.h"
 #include "yxCore/yxcFileUtil.h"
 #include "yxCore/yxcPathUtil.h"
@@ -12,9 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 using yx::cmn::yxcFileUtil;
@@ -112,12 +111,7 @@ bool _kelfReadInfoText(kelcCrypto* crypto, const yxString& path, yxString& text)
     if (!crypto->DecryptData(data.data(), length, plain.data(), length)) {
         return false;
     }
-    // Text ends at its first zero byte, and never beyond what the module produced.
-    const size_t produced = std::min<size_t>(length, plain.size());
-    const void* zero = std::memchr(plain.data(), 0, produced);
-    const size_t textLength =
-        zero != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - plain.data()) : produced;
-    yxString decrypted(reinterpret_cast<const char*>(plain.data()), textLength);
+    yxString decrypted = _kelfPlainText(plain, length);
     if (!yx::cmn::yxfXmlNestingWithin(decrypted, kelINFO_NESTING_MAX)) {
         return false;
     }
