@@ -2,27 +2,15 @@
 
 #include "kelUninstRun.h"
 #include "kelcUtil.h"
+#include "plat/yxFdIo.h"
 #include "plat/yxcTrustedOwners.h"
 #include "yxcZqCryptoManager.h"
-
-#include <unistd.h>
 
 #include <memory>
 
 using yx::cmn::yxString;
 
 namespace {
-
-// Closes the uninstaller's descriptor (and with it the lease) however the request ends.
-struct kelsFD {
-    int fd = -1;
-    ~kelsFD()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
 
 keleUninstResult Refuse(std::unique_ptr<kelcUtil>& util)
 {
@@ -49,14 +37,14 @@ keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::f
 
     util = std::make_unique<kelcUtil>(manager);
     util->SetTrustedOwners(&trust);
-    kelsFD uninst;
-    uninst.fd = kelfOpenUninstaller(paths.uninstPath);
-    if (uninst.fd < 0 || !util->CheckOpenFileIntegrity(paths.uninstPath, uninst.fd, paths.program)) {
+    // Held, and with it the lease, until the request ends, however it ends.
+    const yx::plat::yxcFd uninst(kelfOpenUninstaller(paths.uninstPath));
+    if (!uninst.IsOpen() || !util->CheckOpenFileIntegrity(paths.uninstPath, uninst.Get(), paths.program)) {
         return Refuse(util);
     }
 
     // Whether the uninstaller could be started, and how it ended, is not the helper's business.
-    kelfRunUninstaller(uninst.fd, paths.uninstPath);
+    kelfRunUninstaller(uninst.Get(), paths.uninstPath);
     reply();
     return kelUNINST_RESULT_REPLIED;
 }

@@ -1,6 +1,7 @@
 #include "kelUninstRun.h"
 
 #include "kelDefine.h"
+#include "plat/yxFdIo.h"
 #include "plat/yxcTrustedOwners.h"
 
 #include <fcntl.h>
@@ -98,18 +99,18 @@ int kelfOpenUninstaller(const char* path)
     if (path == nullptr || !trust.IsTrustedPath(path)) {
         return -1;
     }
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    yx::plat::yxcFd fd(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return -1;
     }
     struct stat st {};
-    const bool trusted = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && trust.IsTrustedOwner(st.st_uid) &&
-                         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    if (!trusted || fcntl(fd, F_SETSIG, kLeaseSignal) != 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
-        close(fd);
+    const bool trusted = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+                         trust.IsTrustedOwner(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!trusted || fcntl(fd.Get(), F_SETSIG, kLeaseSignal) != 0 ||
+        fcntl(fd.Get(), F_SETLEASE, F_RDLCK) != 0) {
         return -1;
     }
-    return fd;
+    return fd.Release();
 }
 
 bool kelfRunUninstaller(int fd, const char* path)
