@@ -256,7 +256,7 @@ TEST_F(KelinfoTest, ShowReadsTheInformationFileWithinItsBounds)
             const yxsToolRun show = list ? Kelinfo({"show", "--list", m_info}) : Kelinfo({"show", m_info});
             EXPECT_EQ(show.status, c.readable ? 0 : 2) << c.what << (list ? ", --list" : "");
             if (!c.readable) {
-                EXPECT_EQ(show.out, "") << c.what;
+                EXPECT_TRUE(show.out.empty()) << c.what << ": " << show.out.size() << " bytes printed";
                 EXPECT_NE(show.err.find("cannot be decrypted and read"), std::string::npos) << show.err;
             } else if (!list) {
                 EXPECT_EQ(show.out, text) << c.what;
