@@ -19,6 +19,7 @@
 #include "kelcUtil.h"
 #include "plat/yxServiceHost.h"
 #include "plat/yxcCodeSign.h"
+#include "plat/yxcTrustedOwners.h"
 #include "yxcZqCryptoManager.h"
 
 #include <fcntl.h>
@@ -140,8 +141,10 @@ int main(int argc, char** argv)
     };
     const auto sender = [&] { return yxfCheckProcess(getpid(), self, requirement) == yxeSignStatus::Ok; };
     const auto integrity = [&] { return kelcUtil(manager).CheckIntegrity(kUninst, "keluninst"); };
+    // The sandbox product folder belongs to whoever built and runs this.
+    const yx::plat::yxcTrustedOwners owners(geteuid());
     const auto shell = [&] {
-        const int fd = kelfOpenUninstaller(kUninst.c_str());
+        const int fd = kelfOpenUninstaller(kUninst.c_str(), owners);
         const bool ran = fd >= 0 && kelfRunUninstaller(fd, kUninst.c_str());
         if (fd >= 0) {
             close(fd);

@@ -1,6 +1,5 @@
 #include "kelUninstRun.h"
 
-#include "kelDefine.h"
 #include "plat/yxFdIo.h"
 #include "plat/yxcTrustedOwners.h"
 
@@ -87,16 +86,9 @@ void QuietStandardDescriptors()
 
 } // namespace
 
-const yx::plat::yxcTrustedOwners& kelfTrustedOwners()
+int kelfOpenUninstaller(const char* path, const yx::plat::yxcTrustedOwners& owners)
 {
-    static const yx::plat::yxcTrustedOwners owners(static_cast<uid_t>(KEL_SETTING_EXTRA_TRUSTED_UID));
-    return owners;
-}
-
-int kelfOpenUninstaller(const char* path)
-{
-    const yx::plat::yxcTrustedOwners& trust = kelfTrustedOwners();
-    if (path == nullptr || !trust.IsTrustedPath(path)) {
+    if (path == nullptr || !owners.IsTrustedPath(path)) {
         return -1;
     }
     yx::plat::yxcFd fd(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -105,7 +97,7 @@ int kelfOpenUninstaller(const char* path)
     }
     struct stat st {};
     const bool trusted = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
-                         trust.IsTrustedOwner(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+                         owners.IsTrustedOwner(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     if (!trusted || fcntl(fd.Get(), F_SETSIG, kLeaseSignal) != 0 ||
         fcntl(fd.Get(), F_SETLEASE, F_RDLCK) != 0) {
         return -1;
