@@ -186,8 +186,8 @@ TEST(FdPread, AtTheOffsetLeavingTheFileOffsetAlone)
         size_t length;
         bool ok;
     } cases[] = {
-        {0, 4096, true},      {1000, 96, true},          {4095, 1, true},
-        {4095, 2, false},     {4096, 1, false},          {4096, 0, true},
+        {0, 4096, true},        {1000, 96, true},           {4095, 1, true},
+        {4095, 2, false},       {4096, 1, false},           {4096, 0, true},
         {UINT64_MAX, 1, false}, {UINT64_MAX - 1, 2, false}, {uint64_t{1} << 63, 1, false},
     };
     for (const auto& c : cases) {
@@ -195,7 +195,8 @@ TEST(FdPread, AtTheOffsetLeavingTheFileOffsetAlone)
         EXPECT_EQ(yx::plat::yxfPreadExactly(file.Get(), got.data(), got.size(), c.offset), c.ok)
             << c.offset << "+" << c.length;
         if (c.ok) {
-            EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + static_cast<std::ptrdiff_t>(c.offset)));
+            EXPECT_TRUE(
+                std::equal(got.begin(), got.end(), data.begin() + static_cast<std::ptrdiff_t>(c.offset)));
         }
         EXPECT_EQ(lseek(file.Get(), 0, SEEK_CUR), 0);
     }
