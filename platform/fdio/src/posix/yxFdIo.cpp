@@ -45,14 +45,14 @@ bool OffsetFits(uint64_t offset, size_t n)
     return offset <= max && n <= max - offset;
 }
 
-} // namespace
-
-bool yxfReadAtMost(int fd, void* to, size_t n, size_t& got)
+// The one loop: calls step(done) until n bytes are done, retrying interruptions. Stops early at
+// an error (false) or at a call that transfers nothing: the end of the file, for reads.
+template <typename Step>
+bool Transfer(size_t n, size_t& done, Step step)
 {
-    auto* p = static_cast<unsigned char*>(to);
-    got = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd, p + got, n - got);
+    done = 0;
+    while (done < n) {
+        const ssize_t r = step(done);
         if (r < 0 && errno == EINTR) {
             continue;
         }
@@ -62,9 +62,17 @@ bool yxfReadAtMost(int fd, void* to, size_t n, size_t& got)
         if (r == 0) {
             break;
         }
-        got += static_cast<size_t>(r);
+        done += static_cast<size_t>(r);
     }
     return true;
+}
+
+} // namespace
+
+bool yxfReadAtMost(int fd, void* to, size_t n, size_t& got)
+{
+    auto* p = static_cast<unsigned char*>(to);
+    return Transfer(n, got, [&](size_t done) { return ::read(fd, p + done, n - done); });
 }
 
 bool yxfReadExactly(int fd, void* to, size_t n)
@@ -80,34 +88,18 @@ bool yxfPreadExactly(int fd, void* to, size_t n, uint64_t offset)
     }
     auto* p = static_cast<unsigned char*>(to);
     size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(offset + done));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(r);
-    }
-    return true;
+    return Transfer(
+               n, done,
+               [&](size_t at) { return ::pread(fd, p + at, n - at, static_cast<off_t>(offset + at)); }) &&
+           done == n;
 }
 
 bool yxfWriteAll(int fd, const void* from, size_t n)
 {
+    // A write that accepts nothing would never finish: it ends the loop like an error.
     const auto* p = static_cast<const unsigned char*>(from);
     size_t done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(fd, p + done, n - done);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
+    return Transfer(n, done, [&](size_t at) { return ::write(fd, p + at, n - at); }) && done == n;
 }
 
 } // namespace plat
