@@ -10,8 +10,8 @@
 // is the weaker last resort.
 #include "plat/yxcCodeSign.h"
 
-#include "../general/yxcStaticCodeImpl.h"
 #include "plat/yxFdIo.h"
+#include "yxcStaticCodeImpl.h"
 
 #include <fcntl.h>
 #include <poll.h>
