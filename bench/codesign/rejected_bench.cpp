@@ -92,8 +92,9 @@ bool MakeRogueChain(const std::string& dir, size_t padding)
     for (int i = 0; i < 4; ++i) {
         const std::string n = dir + "/" + names[i];
         const std::string ext =
-            std::string(i < 3 ? "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign"
-                              : "-addext keyUsage=critical,digitalSignature") +
+            std::string(
+                i < 3 ? "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign"
+                      : "-addext keyUsage=critical,digitalSignature") +
             " -addext nsComment=" + pad;
         const std::string subject = std::string("/CN=") + names[i] + "/OU=" YX_BENCH_TEAM_ID;
         if (access((n + ".key").c_str(), R_OK) != 0 &&
@@ -101,13 +102,14 @@ bool MakeRogueChain(const std::string& dir, size_t padding)
             return false;
         }
         if (i == 0) {
-            if (!Shell(o + " req -x509 -key " + n + ".key -subj '" + subject + "' -days 30 " + ext + " -out " + n +
-                       ".pem")) {
+            if (!Shell(o + " req -x509 -key " + n + ".key -subj '" + subject + "' -days 30 " + ext +
+                       " -out " + n + ".pem")) {
                 return false;
             }
         } else {
             const std::string parent = dir + "/" + names[i - 1];
-            if (!Shell(o + " req -new -key " + n + ".key -subj '" + subject + "' " + ext + " -out " + n + ".csr") ||
+            if (!Shell(o + " req -new -key " + n + ".key -subj '" + subject + "' " + ext + " -out " + n +
+                       ".csr") ||
                 !Shell(o + " x509 -req -in " + n + ".csr -CA " + parent + ".pem -CAkey " + parent +
                        ".key -CAcreateserial -days 30 -copy_extensions copyall -out " + n + ".pem")) {
                 return false;
@@ -123,7 +125,10 @@ bool MakeRogueChain(const std::string& dir, size_t padding)
 }
 
 struct Client {
-    Client(std::string n, std::string p, yxeSignStatus e) : name(std::move(n)), path(std::move(p)), expected(e) {}
+    Client(std::string n, std::string p, yxeSignStatus e)
+        : name(std::move(n)), path(std::move(p)), expected(e)
+    {
+    }
     std::string name;
     std::string path;
     yxeSignStatus expected;
@@ -143,7 +148,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string d = dir;
-    const std::vector<char> genuine = ReadAll(YX_BENCH_CLIENT);
+    const std::vector<char> genuine = ReadAll(KELDEMO_UNINST);
     if (genuine.size() < 32) {
         return 1;
     }
@@ -170,7 +175,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "padding %d: signing status %d\n", padding, static_cast<int>(signedStatus));
         } else {
             const std::vector<char> signedFile = ReadAll(rogue);
-            const unsigned char* t = reinterpret_cast<const unsigned char*>(signedFile.data()) + signedFile.size() - 32;
+            const unsigned char* t =
+                reinterpret_cast<const unsigned char*>(signedFile.data()) + signedFile.size() - 32;
             rogueBlock = (size_t(t[0]) << 24) | (size_t(t[1]) << 16) | (size_t(t[2]) << 8) | t[3];
         }
     }
@@ -198,7 +204,7 @@ int main(int argc, char** argv)
         listen(listener, 8) != 0) {
         return 1;
     }
-    std::vector<Client> clients = {{"genuine", YX_BENCH_CLIENT, yxeSignStatus::Ok},
+    std::vector<Client> clients = {{"genuine", KELDEMO_UNINST, yxeSignStatus::Ok},
                                    {"rogue-4096", rogue, yxeSignStatus::UntrustedChain},
                                    {"same-size", same, yxeSignStatus::HashMismatch}};
     for (Client& c : clients) {
@@ -207,8 +213,8 @@ int main(int argc, char** argv)
             const int null = open("/dev/null", O_RDWR);
             dup2(null, 1);
             dup2(null, 2);
-            execl(c.path.c_str(), c.path.c_str(), "--request", "--run-dir", dir, "--send", "r", "--timeout", "600000",
-                  static_cast<char*>(nullptr));
+            execl(c.path.c_str(), c.path.c_str(), "--request", "--run-dir", dir, "--send", "r", "--timeout",
+                  "600000", static_cast<char*>(nullptr));
             _exit(127);
         }
         c.pidfd = static_cast<int>(syscall(SYS_pidfd_open, c.pid, 0));
@@ -227,7 +233,8 @@ int main(int argc, char** argv)
 
     const auto once = [](Client& c, bool keep) {
         const double before = CpuMs();
-        yxfRunBounded(0, 10000, {c.pidfd}, [&c] { return yxfCheckProcess(c.pid, c.pidfd, kRequirement) == c.expected; });
+        yxfRunBounded(0, 10000, {c.pidfd},
+                      [&c] { return yxfCheckProcess(c.pid, c.pidfd, kRequirement) == c.expected; });
         if (keep) {
             c.cpu.push_back(CpuMs() - before);
         }
@@ -272,8 +279,8 @@ int main(int argc, char** argv)
         std::printf("  %-11s %8.3f ms  %.2f x genuine (%s)\n", clients[i].name.c_str(), m, m / base,
                     yxfSignStatusName(clients[i].expected));
     }
-    std::printf("  rogue block %zu bytes of at most %lu, %lu certificates at most\n", rogueBlock, yxSIGN_BLOCK_MAX,
-                yxSIGN_CERTIFICATES_MAX);
+    std::printf("  rogue block %zu bytes of at most %lu, %lu certificates at most\n", rogueBlock,
+                yxSIGN_BLOCK_MAX, yxSIGN_CERTIFICATES_MAX);
     std::printf("dearest rejected / genuine  %.2f  (target <= 2.00)\n", dearest / base);
     std::printf("for reference: the worker alone %.3f ms; the genuine check in place, no worker, %.3f ms\n",
                 Median(workerAlone), Median(inPlace));

@@ -399,22 +399,26 @@ TEST_F(SignatureTest, BlockAtItsBoundsPassesAndJustOverIsRefused)
 {
     const std::string pki = YX_TEST_PKI_DIR;
     std::vector<uint8_t> bulky;
-    for (const char* name : {"bulk1", "bulk2", "small"}) {
-        const std::string comment = std::string(name) == "small" ? "x" : std::string(4200, 'c');
+    for (const char* name : {"bulk1", "bulk2", "small", "small2"}) {
+        const bool isSmall = std::string(name).compare(0, 5, "small") == 0;
+        const std::string comment = isSmall ? "x" : std::string(4200, 'c');
         ASSERT_TRUE(cstest::Run(
             {YX_TEST_OPENSSL, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
              "-nodes", "-days", "2", "-subj", std::string("/CN=") + name, "-addext", "nsComment=" + comment,
              "-keyout", PathOf(std::string(name) + ".key"), "-out", PathOf(std::string(name) + ".pem")}));
-        if (std::string(name) != "small") {
+        if (!isSmall) {
             const std::vector<uint8_t> pem = yxtest::ReadBytes(PathOf(std::string(name) + ".pem"));
             bulky.insert(bulky.end(), pem.begin(), pem.end());
         }
     }
     const std::string four = PathOf("four.pem"); // with the vendor and its CA: four certificates
     ASSERT_TRUE(yxtest::WriteBytes(four, bulky));
-    std::vector<uint8_t> five = bulky;
-    const std::vector<uint8_t> small = yxtest::ReadBytes(PathOf("small.pem"));
-    five.insert(five.end(), small.begin(), small.end());
+    // Well under the size bound: one bulky certificate and two small ones besides the chain.
+    std::vector<uint8_t> five = yxtest::ReadBytes(PathOf("bulk1.pem"));
+    for (const char* small : {"small.pem", "small2.pem"}) {
+        const std::vector<uint8_t> pem = yxtest::ReadBytes(PathOf(small));
+        five.insert(five.end(), pem.begin(), pem.end());
+    }
     ASSERT_TRUE(yxtest::WriteBytes(PathOf("five.pem"), five));
 
     const std::vector<uint8_t> original(4000, 0x5a);
@@ -427,7 +431,7 @@ TEST_F(SignatureTest, BlockAtItsBoundsPassesAndJustOverIsRefused)
     // Pads until the block is exactly target bytes (ECDSA signatures vary by a byte or two).
     const auto signToLength = [&](const std::string& path, size_t target) {
         size_t n = 0;
-        for (int tries = 0; tries < 12; ++tries) {
+        for (int tries = 0; tries < 40; ++tries) {
             const size_t got = signPadded(path, n, four);
             if (got == 0 || got == target) {
                 return got;

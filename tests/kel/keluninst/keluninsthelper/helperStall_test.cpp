@@ -62,7 +62,7 @@ public:
         if (chmod(m_Root.c_str(), 0755) != 0) {
             return "cannot open up " + m_Root;
         }
-        std::vector<std::string> argv = {YX_TEST_STALLFS, Fuse(), KEL_DEMO_UNINST, std::to_string(kAttacker)};
+        std::vector<std::string> argv = {YX_TEST_STALLFS, Fuse(), KELDEMO_UNINST, std::to_string(kAttacker)};
         if (allowOther) {
             argv.push_back("allow_other");
         }
@@ -114,7 +114,7 @@ protected:
     void ExpectAttackerRefusedGenuineServed(Process& attacker)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const ClientResult genuine = RunClient("r", kAnswerWithinMs, KEL_DEMO_UNINST, {}, kUser);
+        const ClientResult genuine = RunClient("r", kAnswerWithinMs, KELDEMO_UNINST, {}, kUser);
         EXPECT_EQ(genuine.status, 0) << genuine.output;
         const int attackerStatus = attacker.Wait(20000);
         if (attackerStatus == kOverlayUnavailable) {
