@@ -44,8 +44,10 @@ bool kelcUtil::GetFileRecords(const yxString& infoPath, std::vector<kelsFILE_REC
     yxString absolute;
     yxString text;
     yxcMarkup markup;
+    // Read within the same bounds as every other reader: a FIFO named here must not block,
+    // nor a deep document exhaust the parser's stack.
     if (m_pCrypto == nullptr || !yxcPathUtil::GetAbsolutePathName(infoPath, absolute) ||
-        !m_pCrypto->DecryptFileToString(absolute, text) || !markup.XmlLoadMemory(text) ||
+        !_kelfReadInfoText(m_pCrypto, absolute, text) || !markup.XmlLoadMemory(text) ||
         !markup.FindFirstNode(kelNODE_NAME_POLICY, "", "") || !_kelfMoveToFirstDirectory(markup)) {
         return false;
     }

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using kelutiltest::kUninstRel;
 using kelutiltest::ProductTree;
@@ -59,6 +60,12 @@ protected:
         std::string text;
         return util.GetKelInfoData(m_Tree.Path(kUninstRel), text);
     }
+    bool Records()
+    {
+        kelcUtil util(&m_Tree.Crypto());
+        std::vector<kel::cmn::kelsFILE_RECORD> records;
+        return util.GetFileRecords(m_Tree.Path("kelinfo.yxc"), records);
+    }
 
     ProductTree m_Tree;
 };
@@ -68,9 +75,25 @@ TEST_F(InfoBounds, NestingUpToTheCapIsReadAndOneLevelMoreIsNot)
     m_Tree.WriteInfo(NestedPolicy(kel::cmn::kelINFO_NESTING_MAX));
     EXPECT_TRUE(Check());
     EXPECT_TRUE(Data());
+    EXPECT_TRUE(Records());
     m_Tree.WriteInfo(NestedPolicy(kel::cmn::kelINFO_NESTING_MAX + 1));
     EXPECT_FALSE(Check());
     EXPECT_FALSE(Data());
+    EXPECT_FALSE(Records());
+}
+
+// Text the parser would stop on is refused whole, even where the parser would keep what it
+// read before the error: the record list never comes from half a document.
+TEST_F(InfoBounds, TextCutShortIsNotRead)
+{
+    const std::string policy = Policy("<file_info name=\"other\" hash=\"0\"/>");
+    const std::string cut = policy.substr(0, policy.find("other") + 2);
+    m_Tree.WriteInfo(cut);
+    EXPECT_FALSE(Data());
+    EXPECT_FALSE(Records());
+    m_Tree.WriteInfo(policy);
+    EXPECT_TRUE(Data());
+    EXPECT_TRUE(Records());
 }
 
 TEST_F(InfoBounds, WhatIsNoRegularFileOrTooBigIsNotRead)
@@ -96,6 +119,7 @@ TEST_F(InfoBounds, WhatIsNoRegularFileOrTooBigIsNotRead)
         ASSERT_TRUE(c.make()) << c.what;
         EXPECT_FALSE(Check()) << c.what;
         EXPECT_FALSE(Data()) << c.what;
+        EXPECT_FALSE(Records()) << c.what;
     }
 }
 
