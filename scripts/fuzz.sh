@@ -6,7 +6,8 @@
 # are kept), then fuzzes from them. Without --ci the corpus grows in build/fuzz/corpus/<target>
 # across runs and the first failure stops the script. With --ci each target starts from its
 # seeds alone, every target runs, and a failing one leaves its input in the log (hex and
-# base64) and in build/fuzz/artifacts/<target>/; the script then fails.
+# base64) and in build/fuzz/artifacts/<target>/; the script then fails. YX_FUZZ_BUILD_DIR names
+# another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ci=0
@@ -18,7 +19,7 @@ seconds=${1:?usage: scripts/fuzz.sh [--ci] SECONDS [TARGET...]}
 shift || true
 bash scripts/setup.sh
 
-build=build/fuzz
+build=${YX_FUZZ_BUILD_DIR:-build/fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DYX_FUZZ=ON -DYX_BUILD_BENCH=OFF >/dev/null
 targets=("$@")

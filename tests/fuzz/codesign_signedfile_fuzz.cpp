@@ -85,7 +85,8 @@ void Patch(int region, const uint8_t* data, size_t size)
     if (size < 4 || ends[region] == starts[region]) {
         return;
     }
-    const uint32_t at = (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | data[3];
+    const uint32_t at =
+        (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | data[3];
     std::vector<uint8_t> bytes = f.file;
     size_t pos = starts[region] + at % (ends[region] - starts[region]);
     bool changed = false;

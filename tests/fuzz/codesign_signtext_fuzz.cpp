@@ -31,7 +31,8 @@ const Paths& Files()
 {
     static const Paths paths = [] {
         const char* tmp = getenv("TMPDIR");
-        std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz-signtext.XXXXXX";
+        std::string dir =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz-signtext.XXXXXX";
         yxfFuzzCheck(mkdtemp(dir.data()) != nullptr);
         Paths p{dir + "/program", dir + "/program.signed"};
         std::ofstream(p.original, std::ios::binary) << "#!/bin/sh\nexit 0\n";
