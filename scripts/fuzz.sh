@@ -61,7 +61,7 @@ for t in "${targets[@]}"; do
     rm -rf "$corpus"
   fi
   if [ "$status" -eq 0 ]; then
-    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$artifacts/log" || true
+    grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$artifacts/log" || true
     continue
   fi
   echo "fuzz: $t FAILED (status $status)"
