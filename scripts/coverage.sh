@@ -7,7 +7,7 @@
 # a process that ends by a signal (the helper stopped by SIGTERM) writes none, which the figures
 # then miss.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 files=()
 if [ "${1:-}" = --files ]; then
   files=(--files)

@@ -9,7 +9,7 @@
 # base64) and in build/fuzz/artifacts/<target>/; the script then fails. YX_FUZZ_BUILD_DIR names
 # another build folder.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 ci=0
 if [ "${1:-}" = --ci ]; then
   ci=1

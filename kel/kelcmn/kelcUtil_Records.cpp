@@ -2,7 +2,6 @@
 #include "kelcUtil.h"
 
 #include "kelDefine.h"
-#include "kelcCrypto.h"
 #include "kelcUtil_Document.h"
 #include "yxCore/yxcPathUtil.h"
 #include "yxXml/yxcMarkup.h"
@@ -44,11 +43,9 @@ bool kelcUtil::GetFileRecords(const yxString& infoPath, std::vector<kelsFILE_REC
     yxString absolute;
     yxString text;
     yxcMarkup markup;
-    // Read within the same bounds as every other reader: a FIFO named here must not block,
-    // nor a deep document exhaust the parser's stack.
-    if (m_pCrypto == nullptr || !yxcPathUtil::GetAbsolutePathName(infoPath, absolute) ||
-        !_kelfReadInfoText(m_pCrypto, absolute, text) || !markup.XmlLoadMemory(text) ||
-        !markup.FindFirstNode(kelNODE_NAME_POLICY, "", "") || !_kelfMoveToFirstDirectory(markup)) {
+    if (!yxcPathUtil::GetAbsolutePathName(infoPath, absolute) || !ReadKelInfoFile(absolute, text) ||
+        !markup.XmlLoadMemory(text) || !markup.FindFirstNode(kelNODE_NAME_POLICY, "", "") ||
+        !_kelfMoveToFirstDirectory(markup)) {
         return false;
     }
     const yxString base = yxcPathUtil::GetDirectoryName(absolute);
