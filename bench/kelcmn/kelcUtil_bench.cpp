@@ -134,7 +134,9 @@ int main(int argc, char** argv)
         }
 
         std::printf("CheckIntegrity, 4 KiB tested file, last entry matching\n");
-        for (int dirs : {50, 100, 200, 400}) {
+        // Up to the 20,000 entries above: more would pass the information file's size cap, and
+        // the check would refuse the file unread.
+        for (int dirs : {25, 50, 100, 200}) {
             const fs::path small = top / ("scale" + std::to_string(dirs));
             const std::string file = Install(crypto, small, dirs, 100, 4096);
             std::vector<double> times;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using kelutiltest::kUninstRel;
 using kelutiltest::ProductTree;
@@ -80,6 +81,20 @@ TEST_F(InfoBounds, NestingUpToTheCapIsReadAndOneLevelMoreIsNot)
     EXPECT_FALSE(Check());
     EXPECT_FALSE(Data());
     EXPECT_FALSE(Records());
+}
+
+// Text the parser would stop on is refused whole, even where the parser would keep what it
+// read before the error: the record list never comes from half a document.
+TEST_F(InfoBounds, TextCutShortIsNotRead)
+{
+    const std::string policy = Policy("<file_info name=\"other\" hash=\"0\"/>");
+    const std::string cut = policy.substr(0, policy.find("other") + 2);
+    m_Tree.WriteInfo(cut);
+    EXPECT_FALSE(Data());
+    EXPECT_FALSE(Records());
+    m_Tree.WriteInfo(policy);
+    EXPECT_TRUE(Data());
+    EXPECT_TRUE(Records());
 }
 
 TEST_F(InfoBounds, WhatIsNoRegularFileOrTooBigIsNotRead)
