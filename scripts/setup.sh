@@ -11,6 +11,7 @@ packages=(
   python3 binutils
   dpkg-dev file scdoc
   systemd-container debootstrap
+  faketime softhsm2 libengine-pkcs11-openssl
 )
 
 missing=()
