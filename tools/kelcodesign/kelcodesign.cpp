@@ -78,12 +78,13 @@ const kelsTOOL kTool = {
     "  -h, --help              this text\n"
     "      --version           the program's version\n"
     "\n"
-    "Exit status (verify: the worst over its files, 2 before 1 before 3):\n"
+    "Exit status:\n"
     "  0  done; show, verify: the signature is valid\n"
     "  1  not signed, a signature that is not valid (bad signature, changed file, untrusted\n"
     "     chain, bad timestamp, expired when asked), or signing failed\n"
     "  2  usage error, or input that cannot be read\n"
-    "  3  show, verify: the signature is valid but does not meet the requirement\n",
+    "  3  show, verify: the signature is valid but does not meet the requirement\n"
+    "verify with several files ends with the worst: 2 before 1 before 3.\n",
 };
 
 enum OptionId {
