@@ -27,8 +27,9 @@ std::string Resigned(const std::string& file, const std::string& identifier, con
 {
     const std::string copy = FreshDir() + "/" + fs::path(file).filename().string();
     fs::copy_file(file, copy);
-    const yxsToolRun run = yxfRunTool(KELCODESIGN, {"sign", "--force", "--key", std::string(KEL_PKI_DIR) + "/vendor.key",
-                                                    "--chain", chain, "--identifier", identifier, copy});
+    const yxsToolRun run =
+        yxfRunTool(KELCODESIGN, {"sign", "--force", "--key", std::string(KEL_PKI_DIR) + "/vendor.key",
+                                 "--chain", chain, "--identifier", identifier, copy});
     EXPECT_EQ(run.status, 0) << run.err;
     return copy;
 }
@@ -85,7 +86,8 @@ TEST_F(HelperValidity, ThirtyYearsAheadTheGenuineClientIsServed)
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
     const std::vector<std::string> launcher = {"/usr/bin/env", std::string("LD_PRELOAD=") + kFaketimeLib,
-                                               "FAKETIME=+30y", "DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=" + asan};
+                                               "FAKETIME=+30y", "DONT_FAKE_MONOTONIC=1",
+                                               "ASAN_OPTIONS=" + asan};
 
     // The wrapper moves the clock of what it runs: there, the build's chain has expired.
     std::vector<std::string> dateArgs(launcher.begin() + 1, launcher.end());

@@ -43,7 +43,8 @@ inline CertPtr Reissue(const std::string& certPath, const std::string& issuerKey
 {
     CertPtr cert = ReadCert(certPath);
     std::unique_ptr<FILE, FileClose> f(std::fopen(issuerKeyPath.c_str(), "re"));
-    std::unique_ptr<EVP_PKEY, KeyFree> key(f ? PEM_read_PrivateKey(f.get(), nullptr, nullptr, nullptr) : nullptr);
+    std::unique_ptr<EVP_PKEY, KeyFree> key(f ? PEM_read_PrivateKey(f.get(), nullptr, nullptr, nullptr)
+                                             : nullptr);
     if (!cert || !key || !X509_gmtime_adj(X509_getm_notBefore(cert.get()), validity.fromSeconds) ||
         !X509_gmtime_adj(X509_getm_notAfter(cert.get()), validity.toSeconds) ||
         ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial) != 1 ||
@@ -61,7 +62,8 @@ inline bool WriteRedatedChain(const std::string& pkiDir, const std::string& iden
                               yxsValidity ca, const std::string& chainOut)
 {
     static long serial = 1000;
-    redated::CertPtr leafCert = redated::Reissue(pkiDir + "/" + identity + ".pem", pkiDir + "/devca.key", leaf, ++serial);
+    redated::CertPtr leafCert =
+        redated::Reissue(pkiDir + "/" + identity + ".pem", pkiDir + "/devca.key", leaf, ++serial);
     redated::CertPtr caCert = redated::Reissue(pkiDir + "/devca.pem", pkiDir + "/root.key", ca, ++serial);
     std::unique_ptr<FILE, redated::FileClose> out(std::fopen(chainOut.c_str(), "we"));
     return leafCert && caCert && out && PEM_write_X509(out.get(), leafCert.get()) == 1 &&

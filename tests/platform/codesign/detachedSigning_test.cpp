@@ -51,12 +51,14 @@ TEST_F(DetachedSigningTest, ThreeStepsEqualOneStep)
 
     // Step 1 needs no key: the team of the default requirement comes from the chain.
     const std::string threeSteps = Program("three-steps");
-    const yxsToolRun prepare = RunTool({"prepare", "--identifier", cstest::kIdentifier, "--chain",
-                                        kPki + "/vendor.chain.pem", "--output", PathOf("prog.cd"), threeSteps});
+    const yxsToolRun prepare =
+        RunTool({"prepare", "--identifier", cstest::kIdentifier, "--chain", kPki + "/vendor.chain.pem",
+                 "--output", PathOf("prog.cd"), threeSteps});
     ASSERT_EQ(prepare.status, 0) << prepare.err;
     EXPECT_LT(yxtest::ReadBytes(PathOf("prog.cd")).size(), 1024u); // what travels is small
-    const yxsToolRun sign = RunTool({"sign-prepared", "--key", kPki + "/vendor.key", "--chain",
-                                     kPki + "/vendor.chain.pem", "--output", PathOf("prog.sig"), PathOf("prog.cd")});
+    const yxsToolRun sign =
+        RunTool({"sign-prepared", "--key", kPki + "/vendor.key", "--chain", kPki + "/vendor.chain.pem",
+                 "--output", PathOf("prog.sig"), PathOf("prog.cd")});
     ASSERT_EQ(sign.status, 0) << sign.err;
     EXPECT_EQ(yxtest::ReadBytes(threeSteps), m_original); // nothing is written to the file before attach
     const yxsToolRun attach = RunTool({"attach", threeSteps, PathOf("prog.sig")});
@@ -83,10 +85,18 @@ TEST_F(DetachedSigningTest, OpensslCmsMakesTheMiddleStep)
                        cstest::VendorRequirement(), "--output", PathOf("prog.cd"), file})
                   .status,
               0);
-    ASSERT_TRUE(cstest::Run({YX_TEST_OPENSSL, "cms", "-sign", "-binary", "-nodetach", "-nosmimecap", "-md", "sha256",
-                             "-outform", "DER", "-in", PathOf("prog.cd"), "-signer", kPki + "/vendor.pem", "-inkey",
-                             kPki + "/vendor.key", "-certfile", kPki + "/devca.pem", "-out", PathOf("prog.sig")}));
-    const yxsToolRun attach = RunTool({"attach", "--output", PathOf("prog.signed"), file, PathOf("prog.sig")});
+    ASSERT_TRUE(cstest::Run({YX_TEST_OPENSSL, "cms",
+                             "-sign",         "-binary",
+                             "-nodetach",     "-nosmimecap",
+                             "-md",           "sha256",
+                             "-outform",      "DER",
+                             "-in",           PathOf("prog.cd"),
+                             "-signer",       kPki + "/vendor.pem",
+                             "-inkey",        kPki + "/vendor.key",
+                             "-certfile",     kPki + "/devca.pem",
+                             "-out",          PathOf("prog.sig")}));
+    const yxsToolRun attach =
+        RunTool({"attach", "--output", PathOf("prog.signed"), file, PathOf("prog.sig")});
     ASSERT_EQ(attach.status, 0) << attach.err;
     EXPECT_EQ(yxtest::ReadBytes(file), m_original); // --output leaves the input alone
     EXPECT_EQ(cstest::Check(PathOf("prog.signed"), cstest::VendorRequirement()), yxeSignStatus::Ok);
@@ -126,7 +136,8 @@ TEST_F(DetachedSigningTest, AttachRefusesABlockThatDoesNotFit)
         {longer, PathOf("prog.sig"),
          "kelcodesign: " + longer + ": the signature block was made for other contents than this file's\n"},
         {file, PathOf("tampered.sig"),
-         "kelcodesign: " + PathOf("tampered.sig") + ": not a signature block, or its signature does not hold\n"},
+         "kelcodesign: " + PathOf("tampered.sig") +
+             ": not a signature block, or its signature does not hold\n"},
         {file, PathOf("junk.sig"),
          "kelcodesign: " + PathOf("junk.sig") + ": not a signature block, or its signature does not hold\n"},
         {file, PathOf("prog.cd"),
@@ -150,7 +161,8 @@ TEST_F(DetachedSigningTest, AttachRefusesABlockThatDoesNotFit)
     ASSERT_EQ(RunTool({"attach", file, PathOf("prog.sig")}).status, 0);
     const yxsToolRun again = RunTool({"attach", file, PathOf("prog.sig")});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "kelcodesign: " + file + ": the file is already signed (--force replaces the signature)\n");
+    EXPECT_EQ(again.err,
+              "kelcodesign: " + file + ": the file is already signed (--force replaces the signature)\n");
     EXPECT_EQ(RunTool({"attach", "--force", file, PathOf("prog.sig")}).status, 0);
     EXPECT_EQ(cstest::Check(file, cstest::VendorRequirement()), yxeSignStatus::Ok);
 }

@@ -25,8 +25,8 @@ yxsToolRun RunTool(const std::vector<std::string>& args)
 std::vector<std::string> SignWith(const std::string& key, const std::string& file,
                                   const std::vector<std::string>& extra = {})
 {
-    std::vector<std::string> args = {"sign", "--key", key, "--chain", kPki + "/vendor.chain.pem",
-                                     "--identifier", cstest::kIdentifier};
+    std::vector<std::string> args = {
+        "sign", "--key", key, "--chain", kPki + "/vendor.chain.pem", "--identifier", cstest::kIdentifier};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(file);
     return args;
@@ -60,15 +60,16 @@ TEST_F(KeySourceTest, KeyInAPkcs11Token)
     yxtest::WriteText(conf, "directories.tokendir = " + PathOf("tokens") +
                                 "\nobjectstore.backend = file\nlog.level = ERROR\n");
     ASSERT_EQ(setenv("SOFTHSM2_CONF", conf.c_str(), 1), 0);
-    const yxsToolRun init = yxfRunTool(kSoftHsmUtil, {"--init-token", "--free", "--label", "kelsign", "--pin",
-                                                      "4711", "--so-pin", "8642"});
+    const yxsToolRun init = yxfRunTool(
+        kSoftHsmUtil, {"--init-token", "--free", "--label", "kelsign", "--pin", "4711", "--so-pin", "8642"});
     ASSERT_EQ(init.status, 0) << init.err;
-    const yxsToolRun import = yxfRunTool(kSoftHsmUtil, {"--import", kPki + "/vendor.key", "--token", "kelsign",
-                                                        "--label", "release", "--id", "0a", "--pin", "4711"});
+    const yxsToolRun import =
+        yxfRunTool(kSoftHsmUtil, {"--import", kPki + "/vendor.key", "--token", "kelsign", "--label",
+                                  "release", "--id", "0a", "--pin", "4711"});
     ASSERT_EQ(import.status, 0) << import.err << import.out;
 
-    const std::string uri = "pkcs11:token=kelsign;object=release;type=private?module-path=" +
-                            std::string(kSoftHsmModule);
+    const std::string uri =
+        "pkcs11:token=kelsign;object=release;type=private?module-path=" + std::string(kSoftHsmModule);
     const std::string byPassin = Sample("by-passin");
     const yxsToolRun signed1 = RunTool(SignWith(uri, byPassin, {"--passin", "pass:4711"}));
     ASSERT_EQ(signed1.status, 0) << signed1.err;
@@ -83,8 +84,8 @@ TEST_F(KeySourceTest, KeyInAPkcs11Token)
     // A wrong PIN, and no PIN at all, sign nothing and leave the file as it was.
     const std::string refused = Sample("refused");
     const std::vector<uint8_t> before = yxtest::ReadBytes(refused);
-    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--passin", "pass:0000"},
-                                                  std::vector<std::string>{}}) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--passin", "pass:0000"}, std::vector<std::string>{}}) {
         const yxsToolRun run = RunTool(SignWith(uri, refused, extra));
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("kelcodesign: " + refused +
@@ -95,9 +96,9 @@ TEST_F(KeySourceTest, KeyInAPkcs11Token)
         EXPECT_EQ(yxtest::ReadBytes(refused), before);
     }
     // A key that is not the leaf's.
-    const yxsToolRun other = RunTool({"sign", "--key", uri, "--passin", "pass:4711", "--chain",
-                                      kPki + "/otherteam.chain.pem", "--identifier", cstest::kIdentifier,
-                                      refused});
+    const yxsToolRun other =
+        RunTool({"sign", "--key", uri, "--passin", "pass:4711", "--chain", kPki + "/otherteam.chain.pem",
+                 "--identifier", cstest::kIdentifier, refused});
     EXPECT_EQ(other.status, 1);
     unsetenv("SOFTHSM2_CONF");
 }
@@ -105,9 +106,9 @@ TEST_F(KeySourceTest, KeyInAPkcs11Token)
 TEST_F(KeySourceTest, EncryptedKeyWithEachPassinSource)
 {
     const std::string encrypted = PathOf("vendor-enc.key");
-    const yxsToolRun made = yxfRunTool(YX_TEST_OPENSSL, {"pkcs8", "-topk8", "-v2", "aes-256-cbc", "-in",
-                                                         kPki + "/vendor.key", "-out", encrypted, "-passout",
-                                                         "pass:correct horse"});
+    const yxsToolRun made =
+        yxfRunTool(YX_TEST_OPENSSL, {"pkcs8", "-topk8", "-v2", "aes-256-cbc", "-in", kPki + "/vendor.key",
+                                     "-out", encrypted, "-passout", "pass:correct horse"});
     ASSERT_EQ(made.status, 0) << made.err;
     yxtest::WriteText(PathOf("phrase"), "correct horse\nsecond line is not read\n");
     ASSERT_EQ(setenv("KELSIGN_TEST_PHRASE", "correct horse", 1), 0);
@@ -140,12 +141,17 @@ TEST_F(KeySourceTest, EncryptedKeyWithEachPassinSource)
         std::string err;
     } refusals[] = {
         {{}, 1, "kelcodesign: " + file + ": the key is encrypted: give its pass phrase with --passin\n"},
-        {{"--passin", "pass:wrong"}, 1, "kelcodesign: " + file + ": the pass phrase does not decrypt the key\n"},
-        {{"--passin", "env:KELSIGN_NO_SUCH_VARIABLE"}, 2,
+        {{"--passin", "pass:wrong"},
+         1,
+         "kelcodesign: " + file + ": the pass phrase does not decrypt the key\n"},
+        {{"--passin", "env:KELSIGN_NO_SUCH_VARIABLE"},
+         2,
          "kelcodesign: --passin: the environment has no variable KELSIGN_NO_SUCH_VARIABLE\n"},
-        {{"--passin", "file:" + PathOf("absent")}, 2,
+        {{"--passin", "file:" + PathOf("absent")},
+         2,
          "kelcodesign: --passin: cannot read " + PathOf("absent") + ": No such file or directory\n"},
-        {{"--passin", "correct horse"}, 2,
+        {{"--passin", "correct horse"},
+         2,
          "kelcodesign: --passin: 'correct horse' is none of pass:TEXT, env:VAR, file:PATH, fd:N and stdin\n"},
     };
     for (const auto& r : refusals) {

@@ -54,41 +54,60 @@ protected:
     void StartAuthority(const std::string& shift = "")
     {
         const std::string cnf = PathOf("tsa.cnf");
-        yxtest::WriteText(cnf, "[req]\ndistinguished_name = dn\nprompt = no\n[dn]\n"
-                               "[ca_ext]\nbasicConstraints = critical, CA:TRUE\n"
-                               "keyUsage = critical, keyCertSign, cRLSign\nsubjectKeyIdentifier = hash\n"
-                               "[tsa_ext]\nbasicConstraints = critical, CA:FALSE\n"
-                               "keyUsage = critical, digitalSignature\nextendedKeyUsage = critical, timeStamping\n"
-                               "subjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid\n"
-                               "[tsa]\ndefault_tsa = local\n[local]\nserial = " +
-                                   PathOf("tsa.serial") +
-                                   "\ncrypto_device = builtin\nsigner_digest = sha256\n"
-                                   "default_policy = 1.3.6.1.4.1.4146.1.2\ndigests = sha256, sha384, sha512\n"
-                                   "accuracy = secs:1\nordering = yes\ntsa_name = yes\n"
-                                   "ess_cert_id_chain = no\ness_cert_id_alg = sha256\n");
+        yxtest::WriteText(cnf,
+                          "[req]\ndistinguished_name = dn\nprompt = no\n[dn]\n"
+                          "[ca_ext]\nbasicConstraints = critical, CA:TRUE\n"
+                          "keyUsage = critical, keyCertSign, cRLSign\nsubjectKeyIdentifier = hash\n"
+                          "[tsa_ext]\nbasicConstraints = critical, CA:FALSE\n"
+                          "keyUsage = critical, digitalSignature\nextendedKeyUsage = critical, timeStamping\n"
+                          "subjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid\n"
+                          "[tsa]\ndefault_tsa = local\n[local]\nserial = " +
+                              PathOf("tsa.serial") +
+                              "\ncrypto_device = builtin\nsigner_digest = sha256\n"
+                              "default_policy = 1.3.6.1.4.1.4146.1.2\ndigests = sha256, sha384, sha512\n"
+                              "accuracy = secs:1\nordering = yes\ntsa_name = yes\n"
+                              "ess_cert_id_chain = no\ness_cert_id_alg = sha256\n");
         yxtest::WriteText(PathOf("tsa.serial"), "01\n");
         const std::vector<std::vector<std::string>> steps = {
-            {"req", "-new", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
-             PathOf("tsa-root.key"), "-subj", "/O=KEL Test/CN=KEL Test Timestamp Root", "-days", "7300", "-config",
-             cnf, "-extensions", "ca_ext", "-out", PathOf("tsa-root.pem")},
+            {"req",
+             "-new",
+             "-x509",
+             "-newkey",
+             "ec",
+             "-pkeyopt",
+             "ec_paramgen_curve:P-256",
+             "-nodes",
+             "-keyout",
+             PathOf("tsa-root.key"),
+             "-subj",
+             "/O=KEL Test/CN=KEL Test Timestamp Root",
+             "-days",
+             "7300",
+             "-config",
+             cnf,
+             "-extensions",
+             "ca_ext",
+             "-out",
+             PathOf("tsa-root.pem")},
             {"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
-             PathOf("tsa.key"), "-subj", "/O=KEL Test/CN=KEL Test Timestamp Authority", "-config", cnf, "-out",
-             PathOf("tsa.csr")},
+             PathOf("tsa.key"), "-subj", "/O=KEL Test/CN=KEL Test Timestamp Authority", "-config", cnf,
+             "-out", PathOf("tsa.csr")},
             {"x509", "-req", "-in", PathOf("tsa.csr"), "-CA", PathOf("tsa-root.pem"), "-CAkey",
              PathOf("tsa-root.key"), "-days", "7300", "-set_serial", "7", "-extfile", cnf, "-extensions",
              "tsa_ext", "-out", PathOf("tsa.pem")},
         };
         for (const auto& step : steps) {
             const std::vector<std::string> argv = Openssl(shift, step);
-            const yxsToolRun run = yxfRunTool(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
+            const yxsToolRun run =
+                yxfRunTool(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
             ASSERT_EQ(run.status, 0) << run.err;
         }
         std::vector<std::string> server;
         if (!shift.empty()) {
             server = {"/usr/bin/env", std::string("LD_PRELOAD=") + kFaketimeLib, "FAKETIME=" + shift};
         }
-        server.insert(server.end(), {kPython, std::string(YX_TEST_SOURCE_DIR) + "/tsa_server.py", YX_TEST_OPENSSL,
-                                     cnf, PathOf("tsa.key"), PathOf("tsa.pem"), Root()});
+        server.insert(server.end(), {kPython, std::string(YX_TEST_SOURCE_DIR) + "/tsa_server.py",
+                                     YX_TEST_OPENSSL, cnf, PathOf("tsa.key"), PathOf("tsa.pem"), Root()});
         yxtest::ChildOptions options;
         options.quiet = true;
         options.dieWithParent = true;
@@ -103,8 +122,8 @@ protected:
     {
         const std::string file = PathOf(name);
         yxtest::WriteBytes(file, {'s', 't', 'a', 'm', 'p'});
-        const yxsToolRun run = RunTool({"sign", "--key", kPki + "/vendor.key", "--chain", chain, "--identifier",
-                                        cstest::kIdentifier, "--timestamp", m_url, file});
+        const yxsToolRun run = RunTool({"sign", "--key", kPki + "/vendor.key", "--chain", chain,
+                                        "--identifier", cstest::kIdentifier, "--timestamp", m_url, file});
         EXPECT_EQ(run.status, 0) << run.err;
         return file;
     }
@@ -127,14 +146,17 @@ TEST_F(TimestampTest, StampedShownAndVerified)
     ASSERT_NE(at, std::string::npos) << show.out;
     // "YYYY-MM-DD HH:MM:SS UTC by /O=KEL Test/CN=KEL Test Timestamp Authority (...)"
     struct tm tm {};
-    ASSERT_NE(strptime(show.out.substr(at + mark.size(), 19).c_str(), "%Y-%m-%d %H:%M:%S", &tm), nullptr) << show.out;
+    ASSERT_NE(strptime(show.out.substr(at + mark.size(), 19).c_str(), "%Y-%m-%d %H:%M:%S", &tm), nullptr)
+        << show.out;
     const time_t stamped = timegm(&tm);
     EXPECT_GE(stamped, before - 2);
     EXPECT_LE(stamped, std::time(nullptr) + 2);
-    EXPECT_NE(show.out.find(" UTC by /O=KEL Test/CN=KEL Test Timestamp Authority"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find(" UTC by /O=KEL Test/CN=KEL Test Timestamp Authority"), std::string::npos)
+        << show.out;
 
     // The token verifies against the authority's root, and against no other.
-    EXPECT_EQ(RunTool({"verify", "--timestamp-anchor", PathOf("tsa-root.pem"), file}).out, file + ": valid\n");
+    EXPECT_EQ(RunTool({"verify", "--timestamp-anchor", PathOf("tsa-root.pem"), file}).out,
+              file + ": valid\n");
     const yxsToolRun other = RunTool({"verify", "--timestamp-anchor", kPki + "/root.pem", file});
     EXPECT_EQ(other.status, 1);
     EXPECT_EQ(other.err, "kelcodesign: " + file + ": the signature's timestamp does not verify\n");
@@ -156,16 +178,18 @@ TEST_F(TimestampTest, AnAuthorityThatFailsSignsNothing)
         std::string url;
         std::string err; // the start of the sentence
     } cases[] = {
-        {wrongPath, "kelcodesign: " + file +
-                        ": the time-stamping authority gave no valid timestamp: the time-stamping authority at " +
-                        wrongPath + " did not answer with a timestamp"},
+        {wrongPath,
+         "kelcodesign: " + file +
+             ": the time-stamping authority gave no valid timestamp: the time-stamping authority at " +
+             wrongPath + " did not answer with a timestamp"},
         {"https://127.0.0.1/tsa", "kelcodesign: " + file +
                                       ": the time-stamping authority gave no valid timestamp: only http:// "
                                       "time-stamping authorities are supported"},
     };
     for (const auto& c : cases) {
-        const yxsToolRun run = RunTool({"sign", "--key", kPki + "/vendor.key", "--chain", kPki + "/vendor.chain.pem",
-                                        "--identifier", cstest::kIdentifier, "--timestamp", c.url, file});
+        const yxsToolRun run =
+            RunTool({"sign", "--key", kPki + "/vendor.key", "--chain", kPki + "/vendor.chain.pem",
+                     "--identifier", cstest::kIdentifier, "--timestamp", c.url, file});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
         EXPECT_EQ(yxtest::ReadBytes(file), (std::vector<uint8_t>{1, 2, 3}));
@@ -177,18 +201,21 @@ TEST_F(TimestampTest, AnAuthorityThatFailsSignsNothing)
 TEST_F(TimestampTest, ExpirationIsJudgedAtTheTimeStampedTime)
 {
     if (access(kFaketimeLib, R_OK) != 0) {
-        GTEST_SKIP() << "libfaketime is not installed (Debian package faketime): the authority's clock cannot be set back";
+        GTEST_SKIP() << "libfaketime is not installed (Debian package faketime): the authority's clock "
+                        "cannot be set back";
     }
     StartAuthority("-3y");
     ASSERT_FALSE(HasFatalFailure());
     const std::string chain = PathOf("old.chain.pem");
-    ASSERT_TRUE(yxtest::WriteRedatedChain(kPki, "vendor", {-5 * kYear, -2 * kYear}, {-10 * kYear, 5 * kYear}, chain));
+    ASSERT_TRUE(
+        yxtest::WriteRedatedChain(kPki, "vendor", {-5 * kYear, -2 * kYear}, {-10 * kYear, 5 * kYear}, chain));
     // The development root was made today: the same root, valid back then, is the anchor here.
     yxtest::redated::CertPtr root =
         yxtest::redated::Reissue(kPki + "/root.pem", kPki + "/root.key", {-10 * kYear, 5 * kYear}, 99);
     ASSERT_TRUE(root);
     {
-        std::unique_ptr<FILE, yxtest::redated::FileClose> out(std::fopen(PathOf("old-root.pem").c_str(), "we"));
+        std::unique_ptr<FILE, yxtest::redated::FileClose> out(
+            std::fopen(PathOf("old-root.pem").c_str(), "we"));
         ASSERT_TRUE(out && PEM_write_X509(out.get(), root.get()) == 1);
     }
     const std::string anchor = "--anchor=" + PathOf("old-root.pem");
@@ -197,8 +224,8 @@ TEST_F(TimestampTest, ExpirationIsJudgedAtTheTimeStampedTime)
     const yxsToolRun now = RunTool({"verify", anchor, "--consider-expiration", file});
     EXPECT_EQ(now.status, 1);
     EXPECT_NE(now.err.find(": the signing certificate expired on "), std::string::npos) << now.err;
-    const yxsToolRun then =
-        RunTool({"verify", anchor, "--consider-expiration", "--timestamp-anchor", PathOf("tsa-root.pem"), file});
+    const yxsToolRun then = RunTool(
+        {"verify", anchor, "--consider-expiration", "--timestamp-anchor", PathOf("tsa-root.pem"), file});
     EXPECT_EQ(then.status, 0) << then.err;
     EXPECT_EQ(then.out, file + ": valid\n");
 
@@ -206,10 +233,11 @@ TEST_F(TimestampTest, ExpirationIsJudgedAtTheTimeStampedTime)
     StartAuthority();
     ASSERT_FALSE(HasFatalFailure());
     const std::string today = SignedWithTimestamp("today", chain);
-    const yxsToolRun stampedToday =
-        RunTool({"verify", anchor, "--consider-expiration", "--timestamp-anchor", PathOf("tsa-root.pem"), today});
+    const yxsToolRun stampedToday = RunTool(
+        {"verify", anchor, "--consider-expiration", "--timestamp-anchor", PathOf("tsa-root.pem"), today});
     EXPECT_EQ(stampedToday.status, 1);
-    EXPECT_NE(stampedToday.err.find(": the signing certificate expired on "), std::string::npos) << stampedToday.err;
+    EXPECT_NE(stampedToday.err.find(": the signing certificate expired on "), std::string::npos)
+        << stampedToday.err;
 }
 
 } // namespace

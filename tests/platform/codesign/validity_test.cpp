@@ -80,7 +80,8 @@ TEST_F(ValidityTest, DatesAreNoGroundsForRefusalUnlessAsked)
         const std::string file = SignedWithDates(c.name, c.leaf, c.ca);
         EXPECT_EQ(cstest::Check(file, cstest::VendorRequirement()), yxeSignStatus::Ok);
         std::string detail;
-        EXPECT_EQ(CheckAsked(file, detail), c.sentence.empty() ? yxeSignStatus::Ok : yxeSignStatus::OutsideValidity);
+        EXPECT_EQ(CheckAsked(file, detail),
+                  c.sentence.empty() ? yxeSignStatus::Ok : yxeSignStatus::OutsideValidity);
         EXPECT_EQ(detail, c.sentence);
     }
 }
@@ -94,9 +95,11 @@ TEST_F(ValidityTest, EverythingElseIsStillChecked)
 
     std::unique_ptr<yxcStaticCode> code;
     ASSERT_EQ(yxcStaticCode::CreateWithPath(expired, code), yxeSignStatus::Ok);
-    EXPECT_EQ(code->CheckValidityWithAnchor(cstest::VendorRequirement(), yxtest::ReadText(kPki + "/rogue-root.pem")),
+    EXPECT_EQ(code->CheckValidityWithAnchor(cstest::VendorRequirement(),
+                                            yxtest::ReadText(kPki + "/rogue-root.pem")),
               yxeSignStatus::UntrustedChain);
-    EXPECT_EQ(cstest::Check(expired, "certificate leaf[subject.OU] = OTHERTEAM9"), yxeSignStatus::RequirementFailed);
+    EXPECT_EQ(cstest::Check(expired, "certificate leaf[subject.OU] = OTHERTEAM9"),
+              yxeSignStatus::RequirementFailed);
 
     std::vector<uint8_t> bytes = yxtest::ReadBytes(expired);
     bytes[0] ^= 1;
@@ -108,15 +111,18 @@ TEST_F(ValidityTest, EverythingElseIsStillChecked)
     yxtest::redated::CertPtr leaf =
         yxtest::redated::Reissue(kPki + "/vendor.pem", kPki + "/devca.key", yxtest::yxEXPIRED, 77);
     ASSERT_TRUE(leaf);
-    X509_EXTENSION* serverOnly = X509V3_EXT_conf_nid(nullptr, nullptr, NID_ext_key_usage, "critical,serverAuth");
+    X509_EXTENSION* serverOnly =
+        X509V3_EXT_conf_nid(nullptr, nullptr, NID_ext_key_usage, "critical,serverAuth");
     ASSERT_NE(serverOnly, nullptr);
     const int at = X509_get_ext_by_NID(leaf.get(), NID_ext_key_usage, -1);
     ASSERT_GE(at, 0);
     X509_EXTENSION_free(X509_delete_ext(leaf.get(), at));
     ASSERT_EQ(X509_add_ext(leaf.get(), serverOnly, -1), 1);
     X509_EXTENSION_free(serverOnly);
-    std::unique_ptr<FILE, yxtest::redated::FileClose> devcaKey(std::fopen((kPki + "/devca.key").c_str(), "re"));
-    std::unique_ptr<EVP_PKEY, yxtest::redated::KeyFree> key(PEM_read_PrivateKey(devcaKey.get(), nullptr, nullptr, nullptr));
+    std::unique_ptr<FILE, yxtest::redated::FileClose> devcaKey(
+        std::fopen((kPki + "/devca.key").c_str(), "re"));
+    std::unique_ptr<EVP_PKEY, yxtest::redated::KeyFree> key(
+        PEM_read_PrivateKey(devcaKey.get(), nullptr, nullptr, nullptr));
     ASSERT_GT(X509_sign(leaf.get(), key.get(), EVP_sha256()), 0);
     const std::string chain = PathOf("tls.chain.pem");
     {
@@ -165,16 +171,20 @@ TEST_F(ValidityTest, ToolVerifiesByDefaultAndShowsTheDates)
     yxtest::WriteText(PathOf("leaf.pem"), pem.substr(0, leafEnd));
     yxtest::WriteText(PathOf("ca.pem"), pem.substr(leafEnd));
     for (const char* name : {"leaf.pem", "ca.pem"}) {
-        const yxsToolRun fp = yxfRunTool(YX_TEST_OPENSSL, {"x509", "-noout", "-fingerprint", "-sha256", "-serial",
-                                                           "-in", PathOf(name)});
+        const yxsToolRun fp = yxfRunTool(
+            YX_TEST_OPENSSL, {"x509", "-noout", "-fingerprint", "-sha256", "-serial", "-in", PathOf(name)});
         ASSERT_EQ(fp.status, 0) << fp.err;
-        const std::string fingerprint = fp.out.substr(fp.out.find('=') + 1, fp.out.find('\n') - fp.out.find('=') - 1);
-        EXPECT_NE(show.out.find("  sha256: " + fingerprint + "\n"), std::string::npos) << name << "\n" << show.out;
+        const std::string fingerprint =
+            fp.out.substr(fp.out.find('=') + 1, fp.out.find('\n') - fp.out.find('=') - 1);
+        EXPECT_NE(show.out.find("  sha256: " + fingerprint + "\n"), std::string::npos) << name << "\n"
+                                                                                       << show.out;
         const std::string serialHex = fp.out.substr(fp.out.find("serial=") + 7, 4); // four digits: 03E9, 03EA
         const std::string serialText = serialHex.substr(0, 2) + ":" + serialHex.substr(2, 2);
-        EXPECT_NE(show.out.find("  serial: " + serialText + "\n"), std::string::npos) << name << "\n" << show.out;
+        EXPECT_NE(show.out.find("  serial: " + serialText + "\n"), std::string::npos) << name << "\n"
+                                                                                      << show.out;
     }
-    EXPECT_NE(show.out.find("certificate 0 (signer):\n  subject: CN = Developer ID Application"), std::string::npos)
+    EXPECT_NE(show.out.find("certificate 0 (signer):\n  subject: CN = Developer ID Application"),
+              std::string::npos)
         << show.out;
 }
 

@@ -117,7 +117,8 @@ bool ParseUri(const std::string& uri, Pkcs11Uri& out)
     size_t start = 0;
     while (start <= rest.size()) {
         const size_t amp = rest.find('&', start);
-        const std::string attr = rest.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const std::string attr =
+            rest.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const size_t eq = attr.find('=');
         std::string value;
         if (eq == std::string::npos || !PercentDecode(attr.substr(eq + 1), value)) {
@@ -198,7 +199,8 @@ yxeKeyLoad yxcSigningKey::Load(const std::string& source, const std::string* pas
     if (!engine) {
         return yxeKeyLoad::NoEngine;
     }
-    if ((!uri.modulePath.empty() && ENGINE_ctrl_cmd_string(engine, "MODULE_PATH", uri.modulePath.c_str(), 0) != 1) ||
+    if ((!uri.modulePath.empty() &&
+         ENGINE_ctrl_cmd_string(engine, "MODULE_PATH", uri.modulePath.c_str(), 0) != 1) ||
         (uri.hasPin && ENGINE_ctrl_cmd_string(engine, "PIN", uri.pin.c_str(), 0) != 1) ||
         ENGINE_init(engine) != 1) {
         ENGINE_free(engine);
@@ -207,7 +209,8 @@ yxeKeyLoad yxcSigningKey::Load(const std::string& source, const std::string* pas
     }
     m_engine = engine;
     // UI_null: a token that wants a PIN nobody gave fails instead of asking on the terminal.
-    m_key = ENGINE_load_private_key(engine, uri.engineUri.c_str(), const_cast<UI_METHOD*>(UI_null()), nullptr);
+    m_key =
+        ENGINE_load_private_key(engine, uri.engineUri.c_str(), const_cast<UI_METHOD*>(UI_null()), nullptr);
     ERR_clear_error();
     return m_key ? yxeKeyLoad::Ok : yxeKeyLoad::TokenFailed;
 }

@@ -65,11 +65,12 @@ std::unique_ptr<TS_REQ, ReqFree> MakeRequest(const std::vector<uint8_t>& signatu
     unsigned char nonceBytes[8];
     bool ok = req && imprint && algo && nonce && Sha256(signatureValue, md) &&
               X509_ALGOR_set0(algo, OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr) == 1 &&
-              TS_MSG_IMPRINT_set_algo(imprint, algo) == 1 && TS_MSG_IMPRINT_set_msg(imprint, md, sizeof(md)) == 1 &&
-              TS_REQ_set_version(req.get(), 1) == 1 && TS_REQ_set_msg_imprint(req.get(), imprint) == 1 &&
+              TS_MSG_IMPRINT_set_algo(imprint, algo) == 1 &&
+              TS_MSG_IMPRINT_set_msg(imprint, md, sizeof(md)) == 1 && TS_REQ_set_version(req.get(), 1) == 1 &&
+              TS_REQ_set_msg_imprint(req.get(), imprint) == 1 &&
               RAND_bytes(nonceBytes, sizeof(nonceBytes)) == 1 &&
-              ASN1_STRING_set(nonce, nonceBytes, sizeof(nonceBytes)) == 1 && TS_REQ_set_nonce(req.get(), nonce) == 1 &&
-              TS_REQ_set_cert_req(req.get(), 1) == 1;
+              ASN1_STRING_set(nonce, nonceBytes, sizeof(nonceBytes)) == 1 &&
+              TS_REQ_set_nonce(req.get(), nonce) == 1 && TS_REQ_set_cert_req(req.get(), 1) == 1;
     X509_ALGOR_free(algo);
     TS_MSG_IMPRINT_free(imprint);
     ASN1_INTEGER_free(nonce);
@@ -115,7 +116,8 @@ bool yxfRequestTimestamp(const std::string& url, const std::vector<uint8_t>& sig
     char* host = nullptr;
     char* port = nullptr;
     char* path = nullptr;
-    if (OSSL_HTTP_parse_url(url.c_str(), &ssl, nullptr, &host, &port, nullptr, &path, nullptr, nullptr) != 1) {
+    if (OSSL_HTTP_parse_url(url.c_str(), &ssl, nullptr, &host, &port, nullptr, &path, nullptr, nullptr) !=
+        1) {
         ERR_clear_error();
         why = "the time-stamping authority's address is not a URL: " + url;
         return false;
@@ -132,10 +134,10 @@ bool yxfRequestTimestamp(const std::string& url, const std::vector<uint8_t>& sig
         why = "the timestamp request cannot be made";
         return false;
     }
-    std::unique_ptr<BIO, BioFree> reply(OSSL_HTTP_transfer(
-        nullptr, hostText.get(), portText.get(), pathText.get(), 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr, 0, nullptr, "application/timestamp-query", body.get(), "application/timestamp-reply", 1,
-        kReplyMax, kTimeoutSeconds, 0));
+    std::unique_ptr<BIO, BioFree> reply(
+        OSSL_HTTP_transfer(nullptr, hostText.get(), portText.get(), pathText.get(), 0, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, 0, nullptr, "application/timestamp-query",
+                           body.get(), "application/timestamp-reply", 1, kReplyMax, kTimeoutSeconds, 0));
     if (!reply) {
         unsigned long err = ERR_peek_last_error();
         char text[256] = "no answer";
