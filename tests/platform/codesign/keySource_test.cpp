@@ -60,6 +60,12 @@ TEST_F(KeySourceTest, KeyInAPkcs11Token)
     yxtest::WriteText(conf, "directories.tokendir = " + PathOf("tokens") +
                                 "\nobjectstore.backend = file\nlog.level = ERROR\n");
     ASSERT_EQ(setenv("SOFTHSM2_CONF", conf.c_str(), 1), 0);
+    // Under the leak checker, the engine's own allocations at exit are not ours.
+    const char* lsan = getenv("LSAN_OPTIONS");
+    const std::string suppress = std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") +
+                                 "fast_unwind_on_malloc=0:suppressions=" + YX_TEST_SOURCE_DIR +
+                                 "/pkcs11_lsan.supp";
+    ASSERT_EQ(setenv("LSAN_OPTIONS", suppress.c_str(), 1), 0);
     const yxsToolRun init = yxfRunTool(
         kSoftHsmUtil, {"--init-token", "--free", "--label", "kelsign", "--pin", "4711", "--so-pin", "8642"});
     ASSERT_EQ(init.status, 0) << init.err;
@@ -101,6 +107,11 @@ TEST_F(KeySourceTest, KeyInAPkcs11Token)
                  "--identifier", cstest::kIdentifier, refused});
     EXPECT_EQ(other.status, 1);
     unsetenv("SOFTHSM2_CONF");
+    if (lsan) {
+        setenv("LSAN_OPTIONS", lsan, 1);
+    } else {
+        unsetenv("LSAN_OPTIONS");
+    }
 }
 
 TEST_F(KeySourceTest, EncryptedKeyWithEachPassinSource)
