@@ -48,7 +48,7 @@ protected:
     {
         const std::string chain = FreshDir() + "/chain.pem";
         ASSERT_TRUE(yxtest::WriteRedatedChain(KEL_PKI_DIR, "vendor", leaf, ca, chain));
-        const std::string client = Resigned(KEL_DEMO_UNINST, KEL_UNINST_ID_TEXT, chain);
+        const std::string client = Resigned(KELDEMO_UNINST, KEL_UNINST_ID_TEXT, chain);
         const std::string module = Resigned(ZQCF_RECORDING_PATH, ZQCF_IDENTIFIER_TEXT, chain);
         // The copies really carry the re-dated chain: asked to consider the dates, verify refuses.
         const yxsToolRun asked = yxfRunTool(KELCODESIGN, {"verify", "--consider-expiration", client});
@@ -101,12 +101,12 @@ TEST_F(HelperValidity, ThirtyYearsAheadTheGenuineClientIsServed)
         GTEST_SKIP() << "faketime does not move the clock here: " << date.out;
     }
     std::vector<std::string> verifyArgs(launcher.begin() + 1, launcher.end());
-    verifyArgs.insert(verifyArgs.end(), {KELCODESIGN, "verify", "--consider-expiration", KEL_DEMO_UNINST});
+    verifyArgs.insert(verifyArgs.end(), {KELCODESIGN, "verify", "--consider-expiration", KELDEMO_UNINST});
     const yxsToolRun expired = yxfRunTool(launcher[0], verifyArgs);
     EXPECT_EQ(expired.status, 1);
     EXPECT_NE(expired.err.find(" expired on "), std::string::npos) << expired.err;
 
-    ASSERT_TRUE(BuildSandbox(ZQCF_RECORDING_PATH, KEL_DEMO_UNINST));
+    ASSERT_TRUE(BuildSandbox(ZQCF_RECORDING_PATH, KELDEMO_UNINST));
     Process helper;
     ASSERT_TRUE(StartHelper(helper, launcher));
     const ClientResult r = RunClient("r");

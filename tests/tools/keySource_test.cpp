@@ -19,7 +19,7 @@ constexpr const char* kPkcs11Engine = "/usr/lib/x86_64-linux-gnu/engines-3/pkcs1
 
 yxsToolRun RunTool(const std::vector<std::string>& args)
 {
-    return yxfRunTool(YX_TEST_SIGNTOOL, args);
+    return yxfRunTool(KELCODESIGN, args);
 }
 
 std::vector<std::string> SignWith(const std::string& key, const std::string& file,

@@ -147,15 +147,15 @@ TEST_F(ValidityTest, EverythingElseIsStillChecked)
 TEST_F(ValidityTest, ToolVerifiesByDefaultAndShowsTheDates)
 {
     const std::string file = SignedWithDates("expired", yxtest::yxEXPIRED, yxtest::yxCURRENT);
-    const yxsToolRun plain = yxfRunTool(YX_TEST_SIGNTOOL, {"verify", file});
+    const yxsToolRun plain = yxfRunTool(KELCODESIGN, {"verify", file});
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out, file + ": valid\n");
-    const yxsToolRun asked = yxfRunTool(YX_TEST_SIGNTOOL, {"verify", "--consider-expiration", file});
+    const yxsToolRun asked = yxfRunTool(KELCODESIGN, {"verify", "--consider-expiration", file});
     EXPECT_EQ(asked.status, 1);
     EXPECT_EQ(asked.err, "kelcodesign: " + file + ": the signing certificate expired on " +
                              DayFromNow(yxtest::yxEXPIRED.toSeconds) + "\n");
 
-    const yxsToolRun show = yxfRunTool(YX_TEST_SIGNTOOL, {"show", file});
+    const yxsToolRun show = yxfRunTool(KELCODESIGN, {"show", file});
     EXPECT_EQ(show.status, 0) << show.out;
     EXPECT_EQ(show.out.substr(0, show.out.find('\n')),
               "verification: valid (signature, certificate chain, file contents and designated requirement)");

@@ -11,7 +11,7 @@ const std::string kPki = YX_TEST_PKI_DIR;
 
 yxsToolRun RunTool(const std::vector<std::string>& args)
 {
-    return yxfRunTool(YX_TEST_SIGNTOOL, args);
+    return yxfRunTool(KELCODESIGN, args);
 }
 
 // The bytes a signed file's block signs (its code directory), read with the openssl command.

@@ -22,7 +22,7 @@ constexpr long kYear = 365 * yxtest::yxDAY;
 
 yxsToolRun RunTool(const std::vector<std::string>& args)
 {
-    return yxfRunTool(YX_TEST_SIGNTOOL, args);
+    return yxfRunTool(KELCODESIGN, args);
 }
 
 class TimestampTest : public cstest::SigningTest {
