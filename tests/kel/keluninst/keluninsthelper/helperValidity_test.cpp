@@ -79,6 +79,12 @@ TEST_F(HelperValidity, ProductSignedWithAChainNotYetValidIsServed)
 // development chain (10 years) has expired.
 TEST_F(HelperValidity, ThirtyYearsAheadTheGenuineClientIsServed)
 {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP()
+        << "libfaketime preloaded into a sanitizer build stalls it at start; the release build runs this";
+#endif
+#endif
     if (access(kFaketimeLib, R_OK) != 0) {
         GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
     }
