@@ -12,6 +12,7 @@ packages=(
   dpkg-dev file scdoc
   systemd-container debootstrap
   fuse3 libfuse3-dev
+  faketime softhsm2 libengine-pkcs11-openssl
 )
 
 missing=()

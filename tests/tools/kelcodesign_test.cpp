@@ -3,6 +3,8 @@
 #include "codesign_fixture.h"
 #include "yxTestRunTool.h"
 
+#include <algorithm>
+
 using namespace yx::plat;
 
 namespace {
@@ -56,12 +58,14 @@ TEST_F(ToolTest, SignShowVerify)
     EXPECT_EQ(RunTool({"verify", "--requirement", cstest::VendorRequirement(), file}).status, 0);
     const yxsToolRun other =
         RunTool({"verify", "--requirement", "certificate leaf[subject.OU] = OTHERTEAM9", file});
-    EXPECT_EQ(other.status, 1);
-    EXPECT_EQ(other.err,
-              "kelcodesign: " + file + ": the signature is valid but does not meet the requirement\n");
+    EXPECT_EQ(other.status, 3);
+    EXPECT_EQ(other.err, "kelcodesign: " + file +
+                             ": the signature is valid but does not meet the requirement: the clause "
+                             "\"certificate leaf[subject.OU] = OTHERTEAM9\" does not hold\n");
     const yxsToolRun badText = RunTool({"verify", "--requirement", "anchor apple", file});
-    EXPECT_EQ(badText.status, 1);
-    EXPECT_EQ(badText.err, "kelcodesign: " + file + ": the requirement text is not valid\n");
+    EXPECT_EQ(badText.status, 2);
+    EXPECT_EQ(badText.err.substr(0, badText.err.find('\n')),
+              "kelcodesign: the requirement text is not valid at character 13 (at its end)");
 
     const yxsToolRun again = RunTool(SignArgs("vendor", file));
     EXPECT_EQ(again.status, 1);
@@ -70,7 +74,7 @@ TEST_F(ToolTest, SignShowVerify)
     std::vector<std::string> force = SignArgs("otherteam", file);
     force.insert(force.begin() + 1, "--force");
     EXPECT_EQ(RunTool(force).status, 0);
-    EXPECT_EQ(RunTool({"verify", "--requirement", cstest::VendorRequirement(), file}).status, 1);
+    EXPECT_EQ(RunTool({"verify", "--requirement", cstest::VendorRequirement(), file}).status, 3);
     EXPECT_EQ(RunTool({"verify", file}).status, 0); // its own designated requirement names its team
 }
 
@@ -177,7 +181,7 @@ TEST_F(ToolTest, FailuresAreSentences)
         }
     }
     const yxsToolRun missing = RunTool({"show", PathOf("absent")});
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "kelcodesign: cannot read " + PathOf("absent") + ": No such file or directory\n");
 }
 
@@ -199,10 +203,10 @@ TEST_F(ToolTest, VerifyAgainstAnotherAnchor)
     EXPECT_EQ(RunTool({"verify", "--anchor", pki + "/root.pem", vendor}).status, 0);
 
     const yxsToolRun notPem = RunTool({"verify", "--anchor", vendor, vendor});
-    EXPECT_EQ(notPem.status, 1);
+    EXPECT_EQ(notPem.status, 2);
     EXPECT_EQ(notPem.err, "kelcodesign: " + vendor + " holds no PEM certificate\n");
     const yxsToolRun absent = RunTool({"verify", "--anchor", PathOf("none.pem"), vendor});
-    EXPECT_EQ(absent.status, 1);
+    EXPECT_EQ(absent.status, 2);
     EXPECT_EQ(absent.err, "kelcodesign: cannot read " + PathOf("none.pem") + ": No such file or directory\n");
 }
 
@@ -218,6 +222,15 @@ TEST_F(ToolTest, UsageErrors)
         {{"frobnicate", file}, "kelcodesign: unknown command 'frobnicate'"},
         {{"show"}, "kelcodesign: show needs FILE"},
         {{"show", file, file}, "kelcodesign: too many arguments"},
+        {{"verify"}, "kelcodesign: verify needs FILE"},
+        {{"attach", file}, "kelcodesign: attach needs FILE and FILE.sig"},
+        {{"prepare", "--identifier", "i", "--output", "o", file},
+         "kelcodesign: prepare needs either --requirement or --chain (whose leaf names the team of the "
+         "default "
+         "requirement)"},
+        {{"sign-prepared", "--key", "k", "--chain", "c", file}, "kelcodesign: sign-prepared needs --output"},
+        {{"show", "--timestamp-anchor", "a", file},
+         "kelcodesign: option '--timestamp-anchor' is not used by show"},
         {{"show", "--force", file}, "kelcodesign: option '--force' is not used by show"},
         {{"verify", "--requirement"}, "kelcodesign: option '--requirement' needs a value"},
         {{"verify", "--bogus", file}, "kelcodesign: unknown option '--bogus'"},
@@ -233,4 +246,55 @@ TEST_F(ToolTest, UsageErrors)
         EXPECT_EQ(run.out, "");
     }
     EXPECT_EQ(yxtest::ReadBytes(file), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// verify takes several files, says one line for each in their order and ends with the worst
+// status: unreadable input (2) before an invalid signature (1) before an unmet requirement (3).
+TEST_F(ToolTest, VerifySeveralFilesEndsWithTheWorstStatus)
+{
+    const std::string valid = PathOf("valid");
+    const std::string other = PathOf("other");
+    const std::string plain = PathOf("plain");
+    const std::string absent = PathOf("absent");
+    yxtest::WriteBytes(valid, {1});
+    yxtest::WriteBytes(other, {2});
+    yxtest::WriteBytes(plain, {3});
+    ASSERT_EQ(RunTool(SignArgs("vendor", valid)).status, 0);
+    ASSERT_EQ(RunTool(SignArgs("otherteam", other)).status, 0);
+    const std::string requirement = cstest::VendorRequirement();
+
+    const struct {
+        std::vector<std::string> files;
+        int status;
+    } cases[] = {
+        {{valid}, 0},        {{valid, valid}, 0},        {{valid, other}, 3},
+        {{other, plain}, 1}, {{plain, other, valid}, 1}, {{valid, absent, plain, other}, 2},
+        {{absent}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"verify", "--requirement", requirement};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const yxsToolRun run = RunTool(args);
+        SCOPED_TRACE(run.out + run.err);
+        EXPECT_EQ(run.status, c.status);
+        std::string expectOut;
+        size_t errLines = 0;
+        for (const std::string& f : c.files) {
+            if (f == valid) {
+                expectOut += f + ": valid\n";
+            } else {
+                ++errLines;
+            }
+        }
+        EXPECT_EQ(run.out, expectOut);
+        EXPECT_EQ(static_cast<size_t>(std::count(run.err.begin(), run.err.end(), '\n')), errLines);
+    }
+    // Each failure in its own words.
+    const yxsToolRun mixed = RunTool({"verify", "--requirement", requirement, other, plain, absent});
+    EXPECT_EQ(mixed.err, "kelcodesign: " + other +
+                             ": the signature is valid but does not meet the requirement: the clause "
+                             "\"certificate leaf[subject.OU] = " +
+                             cstest::kTeam + "\" does not hold\nkelcodesign: " + plain +
+                             ": not signed\nkelcodesign: cannot read " + absent +
+                             ": No such file or directory\n");
 }

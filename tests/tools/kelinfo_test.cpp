@@ -289,4 +289,15 @@ TEST_F(KelinfoTest, FailuresSayWhyAndLeaveNothing)
     EXPECT_EQ(badModule.err, "kelinfo: the module " + P("top.txt") +
                                  " is not signed by the vendor's team, or its signature does not verify\n");
     EXPECT_TRUE(fs::exists(P("top.txt")));
+
+    // A file the vendor signed that is no module: refused as such, and left where it is.
+    const std::string notModule = m_dir.PathOf("signed-but-no-module");
+    fs::copy_file(ZQCF_NOTLOADABLE_PATH, notModule);
+    const std::string before = yxtest::ReadText(notModule);
+    const yxsToolRun unloadable = yxfRunTool(KELINFO, {"--module", notModule, "show", P("top.txt")});
+    EXPECT_EQ(unloadable.status, 2);
+    EXPECT_EQ(unloadable.err,
+              "kelinfo: the module " + notModule +
+                  " is signed by the vendor's team but cannot be loaded as the vendor module\n");
+    EXPECT_EQ(yxtest::ReadText(notModule), before);
 }

@@ -6,9 +6,13 @@
 #include "kelToolCli.h"
 #include "kelcUtil.h"
 #include "yxCore/yxcPathUtil.h"
+#include "yxCore/yxfCore.h"
 #include "yxcZqCryptoManager.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,10 +77,55 @@ struct Options {
     const std::string& One(int id) const { return given.at(id).front(); }
 };
 
+// Copies a regular file to a new file at to (mode 0600); false when it cannot.
+bool CopyRegularFile(const std::string& from, const std::string& to)
+{
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0) {
+        return false;
+    }
+    struct stat st;
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool ok = out >= 0 && fstat(in, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = read(in, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = put > 0;
+            done += put > 0 ? put : 0;
+        }
+    }
+    close(in);
+    if (out >= 0 && close(out) != 0) {
+        ok = false;
+    }
+    return ok;
+}
+
 // The vendor module, verified and loaded as the helper does it; freed when the tool ends.
+// The manager deletes a module it cannot load, as the helper wants for its installed one; this
+// tool must never delete a file its user named, so it hands the manager a private copy.
 class Module {
 public:
-    ~Module() { yxcZqCryptoManager::FreeInstance(); }
+    ~Module()
+    {
+        yxcZqCryptoManager::FreeInstance();
+        if (!m_copy.empty()) {
+            unlink(m_copy.c_str());
+            rmdir(m_folder.c_str());
+        }
+    }
 
     bool Load(const std::string& path)
     {
@@ -85,10 +134,28 @@ public:
             SystemError(kTool, "cannot read the module " + path, errno);
             return false;
         }
-        m_pManager = yxcZqCryptoManager::GetInstance(path);
+        std::string folder = yx::cmn::yxfGetTempDir() + "/kelinfo-module.XXXXXX";
+        if (!mkdtemp(&folder[0])) {
+            SystemError(kTool, "cannot make a private folder for the module", errno);
+            return false;
+        }
+        m_folder = folder;
+        m_copy = folder + "/module";
+        if (!CopyRegularFile(path, m_copy)) {
+            SystemError(kTool, "cannot read the module " + path, errno);
+            return false;
+        }
+        m_pManager = yxcZqCryptoManager::GetInstance(m_copy);
         if (m_pManager == nullptr) {
             Error(kTool, "the module " + path +
                              " is not signed by the vendor's team, or its signature does not verify");
+            return false;
+        }
+        // A signed file that does not load: the manager has removed the copy, not the file.
+        if (access(m_copy.c_str(), F_OK) != 0) {
+            Error(kTool, "the module " + path +
+                             " is signed by the vendor's team but cannot be loaded as the vendor module");
+            m_pManager = nullptr;
             return false;
         }
         return true;
@@ -97,6 +164,8 @@ public:
 
 private:
     yxcZqCryptoManager* m_pManager = nullptr;
+    std::string m_folder;
+    std::string m_copy;
 };
 
 bool CheckReadable(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include "posix/yxcStaticCodeImpl.h"
 
+#include "general/yxRequirement.h"
 #include "general/yxTrustAnchor.h"
 
 #include <openssl/x509.h>
@@ -19,6 +20,17 @@ struct CertFree {
 };
 
 } // namespace
+
+bool yxfCheckRequirementText(const std::string& text, std::string& why)
+{
+    yxcRequirement parsed;
+    size_t errorAt = 0;
+    if (parsed.Parse(text, &errorAt)) {
+        return true;
+    }
+    why = yxfRequirementSyntaxError(text, errorAt);
+    return false;
+}
 
 bool yxfIsCertificatePem(const std::string& pem)
 {
@@ -71,6 +83,26 @@ yxeSignStatus yxcStaticCode::CheckValidityWithAnchor(const std::string& requirem
     return m_pImpl->CheckValidity(requirement, anchor.get());
 }
 
+yxeSignStatus yxcStaticCode::CheckValidityWithOptions(const std::string& requirement,
+                                                      const yxsCheckOptions& options,
+                                                      std::string& detail) const
+{
+    detail.clear();
+    std::unique_ptr<X509, CertFree> anchor;
+    if (!options.anchorPem.empty()) {
+        anchor.reset(yxfReadCertificatePem(options.anchorPem));
+        if (!anchor) {
+            return yxeSignStatus::UntrustedChain;
+        }
+    }
+    return m_pImpl->CheckValidity(requirement, anchor.get(), options, detail);
+}
+
+void yxcStaticCode::CopyClaimedDescription(yxsSignatureDescription& description) const
+{
+    m_pImpl->CopyClaimedDescription(description);
+}
+
 void yxcStaticCode::CopyClaimedInformation(yxSigningInformation& info) const
 {
     m_pImpl->CopyClaimedInformation(info);
@@ -113,6 +145,10 @@ const char* yxfSignStatusName(yxeSignStatus status)
         return "OlderLayout";
     case yxeSignStatus::UnsafeLocation:
         return "UnsafeLocation";
+    case yxeSignStatus::OutsideValidity:
+        return "OutsideValidity";
+    case yxeSignStatus::BadTimestamp:
+        return "BadTimestamp";
     }
     return "Unknown";
 }
@@ -144,6 +180,10 @@ const char* yxfSignStatusMessage(yxeSignStatus status)
         return "signed in an older layout that is no longer accepted: sign it again";
     case yxeSignStatus::UnsafeLocation:
         return "runs from where another user could stall or alter its reads";
+    case yxeSignStatus::OutsideValidity:
+        return "a certificate of the signature is outside its validity dates";
+    case yxeSignStatus::BadTimestamp:
+        return "the signature's timestamp does not verify";
     }
     return "cannot be checked for an unknown reason";
 }

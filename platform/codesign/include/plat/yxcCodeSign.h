@@ -16,8 +16,15 @@
 // Checks run cheapest first, so that a file that fails costs little: the trailer, the block and
 // its directory, the CMS signature, the chain, the requirement, the signed length against the
 // file's, and only then the SHA-256 of the original bytes. The CMS signer must use a SHA-2 digest,
-// and its leaf, where it states key usages, must allow signatures and code signing. Certificates
-// are checked at the current time (there is no timestamp authority).
+// and its leaf, where it states key usages, must allow signatures and code signing.
+//
+// Validity dates are not grounds for refusal, neither expired nor not yet valid, unless the
+// caller asks (yxSIGN_CHECK_CONSIDER_EXPIRATION), as on the platform the product is written
+// for: a signature made while its certificate was valid stays valid, so an installed product
+// stays uninstallable whatever the clock says, and a machine whose clock was reset still works.
+// The cost: time does not retire a leaked signing key. A signature made with it stays valid for
+// every helper that trusts its anchor; retiring such a key means shipping a helper built with
+// another trust anchor (and the product signed again under it).
 //
 // Every failure is a status, never an exception; every status but Ok fails closed.
 // Member functions are const and keep no caches, so one object may be checked from several
@@ -49,6 +56,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace yx {
 namespace plat {
@@ -66,6 +74,39 @@ enum class yxeSignStatus : int {
     ProcessGone,       // the checked process ended or was replaced while it was checked
     OlderLayout,       // signed in a layout this build no longer accepts: sign it again
     UnsafeLocation,    // a process whose executable another user could stall or alter (see below)
+    OutsideValidity,   // asked for: a certificate of the chain is expired or not yet valid
+    BadTimestamp,      // asked for: the timestamp token does not verify against its anchor
+};
+
+// Check flags (yxsCheckOptions::flags).
+inline constexpr unsigned yxSIGN_CHECK_CONSIDER_EXPIRATION = 1u; // judge the chain's validity dates
+
+struct yxsCheckOptions {
+    unsigned flags = 0;
+    // PEM text of a root certificate to trust instead of the build's anchor; empty: the build's.
+    std::string anchorPem;
+    // PEM text of the time-stamping authority's root. When given, a timestamp token in the block
+    // must verify against it (BadTimestamp otherwise), and a valid one sets the time at which
+    // yxSIGN_CHECK_CONSIDER_EXPIRATION judges the chain; without one the chain is judged now.
+    std::string timestampAnchorPem;
+};
+
+// One certificate embedded in a block, as text for people.
+struct yxsCertificateDescription {
+    std::string subject;
+    std::string issuer;
+    std::string serial;    // hexadecimal, colon-separated bytes
+    std::string sha256;    // fingerprint of the DER certificate, colon-separated bytes
+    std::string notBefore; // "2026-12-14 10:00:00 UTC"
+    std::string notAfter;
+};
+
+// What a block states, whether or not it verifies; for display only.
+struct yxsSignatureDescription {
+    std::vector<yxsCertificateDescription> certificates; // the signer's first, then as embedded
+    std::string signingTime;        // the signer's own claim (CMS signingTime); empty when absent
+    std::string timestampTime;      // the token's time (unverified); empty without a token
+    std::string timestampAuthority; // the subject of the token's signer
 };
 
 // Keys of the signing information dictionary.
@@ -104,12 +145,19 @@ public:
     // place of the build's; "anchor apple generic" then holds for chains ending in it.
     // UntrustedChain when anchorPem holds no certificate.
     yxeSignStatus CheckValidityWithAnchor(const std::string& requirement, const std::string& anchorPem) const;
+    // The same checks as options say. detail, when the status is not Ok, may say more for
+    // people: the certificate and date (OutsideValidity), the clause that failed
+    // (RequirementFailed), the position of a syntax error (BadRequirement).
+    yxeSignStatus CheckValidityWithOptions(const std::string& requirement, const yxsCheckOptions& options,
+                                           std::string& detail) const;
     // "requirements", "identifier" and "teamid" of a block whose signature verifies.
     yxeSignStatus CopySigningInformation(yxSigningInformation& info) const;
     // What the block claims, whether or not it verifies: "identifier", "requirements", and the
     // embedded signer certificate's "signer" subject and "teamid". For display only: nothing
     // in it is established until CheckValidity says so.
     void CopyClaimedInformation(yxSigningInformation& info) const;
+    // The certificates, signing time and timestamp the block carries, unverified.
+    void CopyClaimedDescription(yxsSignatureDescription& description) const;
     // Sealed, close-on-exec memory file holding the bytes that were read; owned by this object.
     int VerifiedFd() const;
 
@@ -122,6 +170,8 @@ private:
 const char* yxfSignStatusName(yxeSignStatus status);
 // The status as a person reads it ("not signed", "the file was changed after signing", ...).
 const char* yxfSignStatusMessage(yxeSignStatus status);
+// True when text is a requirement that parses; otherwise why says where it stops making sense.
+bool yxfCheckRequirementText(const std::string& text, std::string& why);
 // True when pem holds at least one certificate.
 bool yxfIsCertificatePem(const std::string& pem);
 

@@ -2,10 +2,12 @@
 
 #include "yxCmsShape.h"
 #include "yxTrustAnchor.h"
+#include "yxValidityDates.h"
 
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
@@ -137,6 +139,7 @@ yxsCertFacts FactsOf(X509* cert)
             facts.extensionOids.emplace_back(oid, static_cast<size_t>(n));
         }
     }
+    yxfCertificateDates(cert, facts.notBefore, facts.notAfter);
     X509_NAME* subject = X509_get_subject_name(cert);
     for (int pos = X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, -1); pos >= 0;
          pos = X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, pos)) {
@@ -163,7 +166,10 @@ yxeSignStatus VerifyChain(CMS_ContentInfo* cms, X509* signer, std::vector<yxsCer
     if (X509_STORE_CTX_init(ctx.get(), store.get(), signer, untrusted.get()) != 1) {
         return yxeSignStatus::UntrustedChain;
     }
-    X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(ctx.get()), X509_V_FLAG_X509_STRICT);
+    // Validity dates are no grounds for refusal: a product signed while its certificate was valid
+    // must stay verifiable for its whole life. Callers who want them judged do so afterwards.
+    X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(ctx.get()),
+                                X509_V_FLAG_X509_STRICT | X509_V_FLAG_NO_CHECK_TIME);
     if (X509_verify_cert(ctx.get()) != 1 || !LeafMaySignCode(signer)) {
         return yxeSignStatus::UntrustedChain;
     }
@@ -244,6 +250,15 @@ yxeSignStatus yxcCmsBlock::Verify(std::vector<yxsCertFacts>& chain, bool& anchor
     return VerifyDecoded(m_cms.get(), chain, anchored, anchor);
 }
 
+yxeTimestampCheck yxcCmsBlock::CheckTimestamp(X509* anchor, int64_t& when) const
+{
+    if (!m_cms) {
+        return yxeTimestampCheck::Invalid;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    return yxfCheckTimestamp(sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(m_cms.get()), 0), anchor, when);
+}
+
 bool yxfCmsContent(const std::vector<uint8_t>& der, std::vector<uint8_t>& content)
 {
     CmsPtr cms = Decode(der);
@@ -258,6 +273,87 @@ yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertF
         return yxeSignStatus::Malformed;
     }
     return VerifyDecoded(cms.get(), chain, anchored, anchor);
+}
+
+namespace {
+
+std::string OneLine(X509_NAME* name)
+{
+    std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
+    if (!out || X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+        return std::string();
+    }
+    char* text = nullptr;
+    const long n = BIO_get_mem_data(out.get(), &text);
+    return std::string(text ? text : "", n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::string ColonHex(const unsigned char* bytes, size_t n)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) {
+            text.push_back(':');
+        }
+        text.push_back(kDigits[bytes[i] >> 4]);
+        text.push_back(kDigits[bytes[i] & 15]);
+    }
+    return text;
+}
+
+std::string TimeText(const ASN1_TIME* time)
+{
+    int64_t when = 0;
+    return yxfAsn1TimeToEpoch(time, when) ? yxfFormatUtc(when) : std::string("(unreadable date)");
+}
+
+yxsCertificateDescription Describe(X509* cert)
+{
+    yxsCertificateDescription d;
+    d.subject = OneLine(X509_get_subject_name(cert));
+    d.issuer = OneLine(X509_get_issuer_name(cert));
+    const ASN1_INTEGER* serial = X509_get0_serialNumber(cert);
+    if (serial) {
+        d.serial = ColonHex(ASN1_STRING_get0_data(serial), static_cast<size_t>(ASN1_STRING_length(serial)));
+    }
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int mdLength = 0;
+    if (X509_digest(cert, EVP_sha256(), md, &mdLength) == 1) {
+        d.sha256 = ColonHex(md, mdLength);
+    }
+    d.notBefore = TimeText(X509_get0_notBefore(cert));
+    d.notAfter = TimeText(X509_get0_notAfter(cert));
+    return d;
+}
+
+} // namespace
+
+bool yxfCmsDescribe(const std::vector<uint8_t>& der, yxsSignatureDescription& out)
+{
+    CmsPtr cms = Decode(der);
+    if (!cms) {
+        return false;
+    }
+    CMS_SignerInfo* si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms.get()), 0);
+    std::unique_ptr<STACK_OF(X509), CertsFree> certs(CMS_get1_certs(cms.get()));
+    std::vector<yxsCertificateDescription> others;
+    for (int i = 0; certs && i < sk_X509_num(certs.get()); ++i) {
+        X509* cert = sk_X509_value(certs.get(), i);
+        if (out.certificates.empty() && CMS_SignerInfo_cert_cmp(si, cert) == 0) {
+            out.certificates.push_back(Describe(cert));
+        } else {
+            others.push_back(Describe(cert));
+        }
+    }
+    out.certificates.insert(out.certificates.end(), others.begin(), others.end());
+    const int at = CMS_signed_get_attr_by_NID(si, NID_pkcs9_signingTime, -1);
+    const ASN1_TYPE* value = at >= 0 ? X509_ATTRIBUTE_get0_type(CMS_signed_get_attr(si, at), 0) : nullptr;
+    if (value && (value->type == V_ASN1_UTCTIME || value->type == V_ASN1_GENERALIZEDTIME)) {
+        out.signingTime = TimeText(value->value.asn1_string);
+    }
+    yxfDescribeTimestamp(si, out.timestampTime, out.timestampAuthority);
+    return true;
 }
 
 bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, std::vector<std::string>& ous)
@@ -288,15 +384,30 @@ bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, 
 }
 
 bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vector<uint8_t>& content,
-                std::vector<uint8_t>& der)
+                const std::string& timestampUrl, std::vector<uint8_t>& der, std::string& why)
 {
     std::unique_ptr<BIO, BioFree> in(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
     if (!in) {
         return false;
     }
+    // signingTime is written by OpenSSL for every signer: show prints it as the signer's claim.
     CmsPtr cms(CMS_sign(leaf, key, extra, in.get(), CMS_BINARY | CMS_NOSMIMECAP));
     if (!cms) {
         return false;
+    }
+    if (!timestampUrl.empty()) {
+        CMS_SignerInfo* si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms.get()), 0);
+        std::vector<uint8_t> signature;
+        std::vector<uint8_t> token;
+        if (!si || !yxfSignatureValue(si, signature)) {
+            return false;
+        }
+        if (!yxfRequestTimestamp(timestampUrl, signature, token, why)) {
+            return false;
+        }
+        if (!yxfAttachTimestamp(si, token)) {
+            return false;
+        }
     }
     const int len = i2d_CMS_ContentInfo(cms.get(), nullptr);
     if (len <= 0 || static_cast<unsigned long>(len) > yxSIGN_BLOCK_MAX) {
@@ -305,6 +416,16 @@ bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vec
     der.resize(static_cast<size_t>(len));
     unsigned char* p = der.data();
     return i2d_CMS_ContentInfo(cms.get(), &p) == len;
+}
+
+bool yxfCmsSignatureHolds(const std::vector<uint8_t>& der)
+{
+    CmsPtr cms = Decode(der);
+    const bool ok = cms && IsStrongDigest(cms.get()) &&
+                    CMS_verify(cms.get(), nullptr, nullptr, nullptr, nullptr,
+                               CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
+    ERR_clear_error();
+    return ok;
 }
 
 } // namespace plat

@@ -1,13 +1,22 @@
 #include "yxcStaticCodeImpl.h"
 
 #include "yxCmsBlock.h"
+#include "yxTrustAnchor.h"
+#include "yxValidityDates.h"
 
 #include <openssl/crypto.h>
 
+#include <ctime>
 #include <vector>
 
 namespace yx {
 namespace plat {
+
+namespace {
+struct CertFree {
+    void operator()(X509* p) const { X509_free(p); }
+};
+} // namespace
 
 yxeSignStatus yxcStaticCodeImpl::Create(int fd, bool keepCopy, std::unique_ptr<yxcStaticCodeImpl>& out)
 {
@@ -41,14 +50,37 @@ yxeSignStatus yxcStaticCodeImpl::Create(int fd, bool keepCopy, std::unique_ptr<y
 }
 
 yxeSignStatus yxcStaticCodeImpl::Verify(const yxcRequirement* requirement, yxsSigningFacts& facts,
-                                        X509* anchor) const
+                                        X509* anchor, const yxsCheckOptions& options,
+                                        std::string& detail) const
 {
     yxeSignStatus status = m_cms.Verify(facts.chain, facts.anchored, anchor);
     if (status != yxeSignStatus::Ok) {
         return status;
     }
+    int64_t when = static_cast<int64_t>(std::time(nullptr));
+    if (!options.timestampAnchorPem.empty()) {
+        std::unique_ptr<X509, CertFree> tsaAnchor(yxfReadCertificatePem(options.timestampAnchorPem));
+        int64_t stamped = 0;
+        switch (m_cms.CheckTimestamp(tsaAnchor.get(), stamped)) {
+        case yxeTimestampCheck::Absent:
+            break;
+        case yxeTimestampCheck::Valid:
+            when = stamped; // a trusted authority vouches that the signature existed then
+            break;
+        case yxeTimestampCheck::Invalid:
+            return yxeSignStatus::BadTimestamp;
+        }
+    }
+    if (options.flags & yxSIGN_CHECK_CONSIDER_EXPIRATION) {
+        detail = yxfChainOutsideValidity(facts.chain, when);
+        if (!detail.empty()) {
+            return yxeSignStatus::OutsideValidity;
+        }
+    }
     facts.identifier = m_directory.identifier;
     if (requirement && !requirement->Evaluate(facts)) {
+        detail = "the signature is valid but does not meet the requirement: the clause \"" +
+                 requirement->FailedClause(facts) + "\" does not hold";
         return yxeSignStatus::RequirementFailed;
     }
     if (m_directory.signedLength != m_snapshot.OriginalLength()) {
@@ -67,18 +99,28 @@ yxeSignStatus yxcStaticCodeImpl::Verify(const yxcRequirement* requirement, yxsSi
 
 yxeSignStatus yxcStaticCodeImpl::CheckValidity(const std::string& requirement, X509* anchor) const
 {
+    std::string detail;
+    return CheckValidity(requirement, anchor, yxsCheckOptions(), detail);
+}
+
+yxeSignStatus yxcStaticCodeImpl::CheckValidity(const std::string& requirement, X509* anchor,
+                                               const yxsCheckOptions& options, std::string& detail) const
+{
     yxcRequirement parsed;
-    if (!parsed.Parse(requirement)) {
+    size_t errorAt = 0;
+    if (!parsed.Parse(requirement, &errorAt)) {
+        detail = yxfRequirementSyntaxError(requirement, errorAt);
         return yxeSignStatus::BadRequirement;
     }
     yxsSigningFacts facts;
-    return Verify(&parsed, facts, anchor);
+    return Verify(&parsed, facts, anchor, options, detail);
 }
 
 yxeSignStatus yxcStaticCodeImpl::CopySigningInformation(yxSigningInformation& info) const
 {
     yxsSigningFacts facts;
-    const yxeSignStatus status = Verify(nullptr, facts, nullptr);
+    std::string detail;
+    const yxeSignStatus status = Verify(nullptr, facts, nullptr, yxsCheckOptions(), detail);
     if (status != yxeSignStatus::Ok) {
         return status;
     }
@@ -107,6 +149,12 @@ void yxcStaticCodeImpl::CopyClaimedInformation(yxSigningInformation& info) const
         }
     }
     info = std::move(result);
+}
+
+void yxcStaticCodeImpl::CopyClaimedDescription(yxsSignatureDescription& description) const
+{
+    description = yxsSignatureDescription();
+    yxfCmsDescribe(m_snapshot.Block(), description);
 }
 
 } // namespace plat

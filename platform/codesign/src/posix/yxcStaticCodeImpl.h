@@ -23,16 +23,22 @@ public:
     // open for the object's life.
     static yxeSignStatus Create(int fd, bool keepCopy, std::unique_ptr<yxcStaticCodeImpl>& out);
 
-    // anchor: the build's when null.
+    // anchor: the build's when null. Validity dates are not judged.
     yxeSignStatus CheckValidity(const std::string& requirement, X509* anchor) const;
+    // anchor: the build's when null; options.anchorPem is the caller's business.
+    yxeSignStatus CheckValidity(const std::string& requirement, X509* anchor, const yxsCheckOptions& options,
+                                std::string& detail) const;
     yxeSignStatus CopySigningInformation(yxSigningInformation& info) const;
     void CopyClaimedInformation(yxSigningInformation& info) const;
+    void CopyClaimedDescription(yxsSignatureDescription& description) const;
     int VerifiedFd() const { return m_snapshot.Fd(); }
 
 private:
-    // Signature and chain (to anchor, the build's when null), the requirement (when given),
-    // signed length and hash; on Ok, what the signature establishes.
-    yxeSignStatus Verify(const yxcRequirement* requirement, yxsSigningFacts& facts, X509* anchor) const;
+    // Signature and chain (to anchor, the build's when null), validity dates (when options ask),
+    // the requirement (when given), signed length and hash; on Ok, what the signature
+    // establishes. detail may say more about a failure.
+    yxeSignStatus Verify(const yxcRequirement* requirement, yxsSigningFacts& facts, X509* anchor,
+                         const yxsCheckOptions& options, std::string& detail) const;
 
     yxcFileSnapshot m_snapshot;
     yxcCmsBlock m_cms;

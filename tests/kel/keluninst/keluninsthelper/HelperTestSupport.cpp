@@ -110,12 +110,14 @@ bool CanConnect()
     return true;
 }
 
-bool StartHelper(Process& helper)
+bool StartHelper(Process& helper, const std::vector<std::string>& launcher)
 {
     std::error_code ignored;
     fs::create_directories(Paths::RunDir(), ignored);
     fs::remove(Paths::Socket(), ignored);
-    if (!helper.Start({KEL_SANDBOX_HELPER})) {
+    std::vector<std::string> argv = launcher;
+    argv.push_back(KEL_SANDBOX_HELPER);
+    if (!helper.Start(argv)) {
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

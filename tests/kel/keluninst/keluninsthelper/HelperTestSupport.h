@@ -76,7 +76,8 @@ std::string Script(const std::string& body);
 bool AlterFile(const std::string& path);
 
 // Starts the sandbox helper (removing a stale socket first) and waits until it listens.
-bool StartHelper(Process& helper);
+// launcher: words run before the helper's path (a wrapper such as faketime).
+bool StartHelper(Process& helper, const std::vector<std::string>& launcher = {});
 // Whether a connection to the helper's socket succeeds.
 bool CanConnect();
 // A raw SOCK_SEQPACKET connection to the helper's socket, or -1.
