@@ -55,8 +55,11 @@ keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::f
         return Refuse(util);
     }
 
-    // Whether the uninstaller could be started, and how it ended, is not the helper's business.
-    kelfRunUninstaller(uninst.fd, paths.uninstPath);
+    // Whether the uninstaller could be started, and how it ended, is not the helper's business;
+    // that something other than the checked file was executed is.
+    if (kelfRunUninstaller(uninst.fd, paths.uninstPath) == kelUNINST_RUN_NOT_CHECKED) {
+        return Refuse(util);
+    }
     reply();
     return kelUNINST_RESULT_REPLIED;
 }
