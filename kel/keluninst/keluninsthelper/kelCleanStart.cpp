@@ -97,7 +97,8 @@ bool kelfRunClean(int fd, const char* path, bool script)
     for (int n = 0; n <= 2; ++n) {
         start.quiet[n] = fcntl(n, F_GETFD) == -1 || isatty(n);
     }
-    void* stack = mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    void* stack =
+        mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED) {
         return false;
     }
@@ -116,8 +117,8 @@ bool kelfRunClean(int fd, const char* path, bool script)
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &savedMask);
 
-    const pid_t pid = clone(StartClean, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD,
-                            &start);
+    const pid_t pid =
+        clone(StartClean, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
     // SIGCHLD stays blocked until the child is reaped, as system() does.
     sigset_t child = savedMask;
     sigaddset(&child, SIGCHLD);

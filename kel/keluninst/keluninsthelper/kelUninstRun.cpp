@@ -101,7 +101,9 @@ keleUninstRun kelfRunUninstaller(int fd, const char* path)
 {
     const bool script = IsScript(fd);
     keleUninstRun result;
-    if (yx::plat::yxfUnderServiceManager()) {
+    // Whether systemd started the helper does not change while it lives.
+    static const bool underSystemd = yx::plat::yxfUnderServiceManager();
+    if (underSystemd) {
         result = RunInUnit(fd, path, script);
     } else {
         result = kelfRunClean(fd, path, script) ? kelUNINST_RUN_ENDED : kelUNINST_RUN_NOT_STARTED;

@@ -10,10 +10,10 @@
 // confines it, where wanted, with a drop-in for its name (/etc/systemd/system/<name>.d/).
 //
 // The manager is reached on its private socket (root only, no D-Bus daemon in between), or
-// on the system bus when that socket cannot be used. The unit is referenced by this
-// connection while it lives, so it cannot vanish before it has been looked at, and it is
-// collected as soon as it has ended and the connection is closed, whether it succeeded or not.
-// Every call is synchronous: the caller waits, as it would for a child.
+// on the system bus when that socket cannot be used. The unit is collected as soon as it has
+// ended, whether it succeeded or not (its journal entries stay); asked about afterwards, it
+// reads as inactive, which is what the waiter looks for. Every call is synchronous: the
+// caller waits, as it would for a child.
 #pragma once
 
 #include <sys/types.h>
@@ -38,8 +38,8 @@ struct yxsTRANSIENTSERVICE {
 
 class yxcTransientServiceImpl;
 
-// One transient service: started once, then waited for. Closing (or destroying) it drops the
-// reference, and the ended unit is gone.
+// One transient service: started once, then waited for. Closing (or destroying) it closes the
+// connection to the manager; the unit does not depend on it.
 class yxcTransientService {
 public:
     yxcTransientService();
@@ -58,7 +58,7 @@ public:
     // Waits until the unit has ended (no process left, no job pending). When the manager can
     // no longer be asked, waits for the main process instead. False when it cannot tell.
     bool WaitForEnd();
-    // Drops the reference and the connection.
+    // Closes the connection to the manager.
     void Close();
 
 private:

@@ -86,8 +86,8 @@ public:
         }
         m_name = service.name;
         // Without a subscription the manager sends no signals on the system bus.
-        if (sd_bus_match_signal(m_bus, nullptr, nullptr, kManagerPath, kManagerInterface, "JobRemoved", Ignore,
-                                nullptr) < 0 ||
+        if (sd_bus_match_signal(m_bus, nullptr, nullptr, kManagerPath, kManagerInterface, "JobRemoved",
+                                Ignore, nullptr) < 0 ||
             !CallManager("Subscribe", "")) {
             Close();
             return false;
@@ -113,14 +113,14 @@ public:
         r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "StandardOutput", "s", "null");
         r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "StandardError", "s", "null");
         r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "CollectMode", "s", "inactive-or-failed");
-        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "AddRef", "b", 1);
         r = r < 0 ? r : sd_bus_message_close_container(call);
         r = r < 0 ? r : sd_bus_message_append(call, "a(sa(sv))", 0);
         r = r < 0 ? r : sd_bus_call(m_bus, call, 0, &error, &reply);
         sd_bus_message* unit = nullptr;
         const char* object = nullptr;
-        r = r < 0 ? r : sd_bus_call_method(m_bus, kManager, kManagerPath, kManagerInterface, "GetUnit", &error,
-                                           &unit, "s", m_name.c_str());
+        r = r < 0 ? r
+                  : sd_bus_call_method(m_bus, kManager, kManagerPath, kManagerInterface, "LoadUnit", &error,
+                                       &unit, "s", m_name.c_str());
         r = r < 0 ? r : sd_bus_message_read(unit, "o", &object);
         if (r >= 0 && object != nullptr) {
             m_unitPath = object;
@@ -133,8 +133,9 @@ public:
             Close();
             return false;
         }
-        if (sd_bus_match_signal(m_bus, nullptr, nullptr, m_unitPath.c_str(), "org.freedesktop.DBus.Properties",
-                                "PropertiesChanged", Ignore, nullptr) < 0) {
+        if (sd_bus_match_signal(m_bus, nullptr, nullptr, m_unitPath.c_str(),
+                                "org.freedesktop.DBus.Properties", "PropertiesChanged", Ignore,
+                                nullptr) < 0) {
             Close();
             return false;
         }
@@ -192,7 +193,6 @@ public:
         }
         m_pidfd = -1;
         m_mainPid = 0;
-        // The reference the unit holds on this connection goes with it.
         m_bus = sd_bus_flush_close_unref(m_bus);
         m_unitPath.clear();
     }
@@ -201,21 +201,22 @@ private:
     bool CallManager(const char* method, const char* types)
     {
         sd_bus_error error = SD_BUS_ERROR_NULL;
-        const int r =
-            sd_bus_call_method(m_bus, kManager, kManagerPath, kManagerInterface, method, &error, nullptr, types);
+        const int r = sd_bus_call_method(m_bus, kManager, kManagerPath, kManagerInterface, method, &error,
+                                         nullptr, types);
         sd_bus_error_free(&error);
         return r >= 0;
     }
 
-    // 1 true, 0 false, -1 the manager cannot be asked.
+    // 1 true, 0 false, -1 the manager cannot be asked. A unit that has been collected meanwhile
+    // reads as what it is then: not found, inactive, without a job or a main process.
     int NoJob()
     {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
         uint32_t id = 0;
         const char* job = nullptr;
-        int r = sd_bus_get_property(m_bus, kManager, m_unitPath.c_str(), kUnitInterface, "Job", &error, &reply,
-                                    "(uo)");
+        int r = sd_bus_get_property(m_bus, kManager, m_unitPath.c_str(), kUnitInterface, "Job", &error,
+                                    &reply, "(uo)");
         r = r < 0 ? r : sd_bus_message_read(reply, "(uo)", &id, &job);
         sd_bus_message_unref(reply);
         sd_bus_error_free(&error);
@@ -230,11 +231,11 @@ private:
         }
         sd_bus_error error = SD_BUS_ERROR_NULL;
         char* state = nullptr;
-        const int r =
-            sd_bus_get_property_string(m_bus, kManager, m_unitPath.c_str(), kUnitInterface, "ActiveState", &error,
-                                       &state);
+        const int r = sd_bus_get_property_string(m_bus, kManager, m_unitPath.c_str(), kUnitInterface,
+                                                 "ActiveState", &error, &state);
         sd_bus_error_free(&error);
-        const int ended = r < 0 ? -1 : std::strcmp(state, "inactive") == 0 || std::strcmp(state, "failed") == 0;
+        const int ended =
+            r < 0 ? -1 : std::strcmp(state, "inactive") == 0 || std::strcmp(state, "failed") == 0;
         std::free(state);
         return ended;
     }
