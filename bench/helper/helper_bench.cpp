@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     const auto integrity = [&] { return kelcUtil(manager).CheckIntegrity(kUninst, "keluninst"); };
     const auto shell = [&] {
         const int fd = kelfOpenUninstaller(kUninst.c_str());
-        const bool ran = fd >= 0 && kelfRunUninstaller(fd, kUninst.c_str());
+        const bool ran = fd >= 0 && kelfRunUninstaller(fd, kUninst.c_str()) == kelUNINST_RUN_ENDED;
         if (fd >= 0) {
             close(fd);
         }
