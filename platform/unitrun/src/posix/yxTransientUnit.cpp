@@ -25,6 +25,9 @@ constexpr char kUnitInterface[] = "org.freedesktop.systemd1.Unit";
 constexpr char kServiceInterface[] = "org.freedesktop.systemd1.Service";
 constexpr char kPrivateAddress[] = "unix:path=/run/systemd/private";
 
+// Bus errors start as "sd_bus_error error{}": SD_BUS_ERROR_NULL is a C99 compound literal,
+// which pedantic C++ refuses; both are all zero.
+
 // How long one wait for a signal lasts before the state is asked again: signals are what wake
 // the waiter, this only bounds the harm of one that never comes.
 constexpr uint64_t kPollUsec = 500 * 1000;
@@ -95,7 +98,7 @@ public:
 
         sd_bus_message* call = nullptr;
         sd_bus_message* reply = nullptr;
-        sd_bus_error error{}; // SD_BUS_ERROR_NULL, without its C99 compound literal
+        sd_bus_error error{};
         const char* path = service.path.c_str();
         const char* environment = service.environment.c_str();
         // Type=exec: the start job ends once the main process has executed the program.
@@ -163,7 +166,7 @@ public:
         if (m_bus == nullptr) {
             return m_pidfd >= 0 && syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0) == 0;
         }
-        sd_bus_error error{}; // SD_BUS_ERROR_NULL, without its C99 compound literal
+        sd_bus_error error{};
         const int r = sd_bus_call_method(m_bus, kManager, kManagerPath, kManagerInterface, "KillUnit", &error,
                                          nullptr, "ssi", m_name.c_str(), "all", SIGKILL);
         sd_bus_error_free(&error);
@@ -200,7 +203,7 @@ public:
 private:
     bool CallManager(const char* method, const char* types)
     {
-        sd_bus_error error{}; // SD_BUS_ERROR_NULL, without its C99 compound literal
+        sd_bus_error error{};
         const int r = sd_bus_call_method(m_bus, kManager, kManagerPath, kManagerInterface, method, &error,
                                          nullptr, types);
         sd_bus_error_free(&error);
@@ -211,7 +214,7 @@ private:
     // reads as what it is then: not found, inactive, without a job or a main process.
     int NoJob()
     {
-        sd_bus_error error{}; // SD_BUS_ERROR_NULL, without its C99 compound literal
+        sd_bus_error error{};
         sd_bus_message* reply = nullptr;
         uint32_t id = 0;
         const char* job = nullptr;
@@ -229,7 +232,7 @@ private:
         if (noJob != 1) {
             return noJob;
         }
-        sd_bus_error error{}; // SD_BUS_ERROR_NULL, without its C99 compound literal
+        sd_bus_error error{};
         char* state = nullptr;
         const int r = sd_bus_get_property_string(m_bus, kManager, m_unitPath.c_str(), kUnitInterface,
                                                  "ActiveState", &error, &state);
