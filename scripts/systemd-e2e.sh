@@ -330,13 +330,19 @@ verify_units() {
 check "systemd-analyze verify: the installed units, without a warning" verify_units
 
 # The product folder, owned by root, as the product's installer leaves it: the vendor module,
-# the signed uninstaller, the files it removes and the information file kelinfo makes of them.
+# the signed uninstaller, the files it removes and the information file kelinfo makes of them,
+# the application (a copy of sleep), and the files the product placed outside its folder: one
+# under /etc and one in the console user's home, listed in placed.list.
+etc_file=/etc/tessaly-e2e.conf
+home_file=/home/$user/.tessaly-e2e
+app="$product/Tessaly.app/Contents/MacOS/tessaly"
 make_product() {
     inside sh -ec '
         p=$1
-        mkdir -p "$p/KEL/keluninst.app/Contents/MacOS" "$p/Payload"
+        mkdir -p "$p/KEL/keluninst.app/Contents/MacOS" "$p/Payload" "$p/Tessaly.app/Contents/MacOS"
         install -m 0755 /e2e/keluninst "$p/KEL/keluninst.app/Contents/MacOS/keluninst"
         install -m 0644 /e2e/libzqcf_osx_u.dylib "$p/libzqcf_osx_u.dylib"
+        install -m 0755 /bin/sleep "$p/Tessaly.app/Contents/MacOS/tessaly"
         echo "Tessaly, installed for the container test" >"$p/Payload/readme.txt"
         echo "mode=test" >"$p/Payload/settings.conf"
         chmod 0644 "$p/Payload/readme.txt" "$p/Payload/settings.conf"
@@ -349,6 +355,22 @@ make_product() {
     note "kelinfo verify: $(grep -c OK "$run/product.log") files OK in $product"
 }
 check "product folder made by kelinfo create, with the signed demo uninstaller" make_product || finish
+
+# Pids of the processes running the product's application.
+app_pids() {
+    inside sh -c 'for p in /proc/[0-9]*; do [ "$(readlink "$p/exe" 2>/dev/null)" = "$1" ] && echo "${p#/proc/}"; done' sh "$app"
+}
+# What the product leaves outside its folder, and its application running as the user.
+place_outside() {
+    inside sh -ec 'echo "setting=1" >"$1"; printf "%s\n" "$1" "\$loghome\$/.tessaly-e2e" >"$3/placed.list"
+        echo "state" >"$2"; chown "$4:$4" "$2"' sh "$etc_file" "$home_file" "$product" "$user" || return 1
+    as_user /usr/bin/setsid -f "$app" infinity </dev/null >/dev/null 2>&1 || return 1
+    for _ in $(seq 50); do [ -n "$(app_pids)" ] && break; sleep 0.1; done
+    app_pid=$(app_pids)
+    note "$etc_file, $home_file ($user's), and the application as $user (pid $app_pid)"
+    [ -n "$app_pid" ] && inside test -f "$etc_file" && inside test -f "$home_file"
+}
+check "the product's files under /etc and in $user's home, its application running as $user" place_outside
 
 runs() { inside sh -c '[ -f "$1" ] && grep -c . "$1" || echo 0' sh "$record"; }
 # ask PROGRAM TIMEOUT_MS: the program asks the helper as the test user; sets $status, $said.
@@ -380,6 +402,57 @@ genuine() {
         [ "$(unit_show "$service_unit" ActiveState)" = active ]
 }
 check "genuine client: the socket starts the helper, the uninstaller runs as root and removes the payload, reply true" genuine
+
+uninst_unit=$domain.keluninst.service
+whole_root() {
+    local caps helper_caps
+    caps=$(inside sed -n 's/.* caps=\([0-9a-f]*\) .*/\1/p' "$record" | tail -n 1)
+    helper_caps=$(inside sed -n 's/^CapBnd:[[:space:]]*//p' "/proc/$(main_pid)/status")
+    note "uninstaller's capabilities $caps, the helper's bound $helper_caps;" \
+        "$etc_file $(inside test -e "$etc_file" && echo kept || echo removed)," \
+        "$home_file $(inside test -e "$home_file" && echo kept || echo removed)," \
+        "application pid $app_pid $(inside test -e "/proc/$app_pid" && echo running || echo ended)"
+    # CAP_CHOWN, CAP_DAC_OVERRIDE, CAP_KILL, CAP_SETUID: none of them is the helper's.
+    [ -n "$caps" ] && [ $((0x$caps & 0xa3)) -eq $((0xa3)) ] && [ $((0x$helper_caps & 0xa3)) -eq 0 ] &&
+        inside grep -q ' stopped=1 placed=2 ' "$record" &&
+        ! inside test -e "$etc_file" && ! inside test -e "$home_file" &&
+        ! inside test -e "/proc/$app_pid" && [ -z "$(app_pids)" ]
+}
+check "the uninstaller had the whole of root: removed $etc_file and \$loghome\$'s file, ended $user's application" whole_root
+
+own_unit() {
+    local own helper_log
+    own=$(inside journalctl -b --no-pager -o cat -u "$uninst_unit")
+    helper_log=$(inside journalctl -b --no-pager -o cat -u "$service_unit")
+    note "journal of $uninst_unit: $(echo "$own" | paste -sd '|')"
+    # The uninstaller printed "keluninst: ..." on both streams: /dev/null, so nowhere.
+    [ -n "$own" ] && ! echo "$helper_log" | grep -q 'keluninst: ' &&
+        ! inside journalctl -b --no-pager -o cat | grep -q 'keluninst: '
+}
+check "the uninstaller ran in $uninst_unit, its output in no journal (the helper's included)" own_unit
+
+unit_gone() {
+    local load listed
+    # Collected on the manager's next turn after it ended.
+    for _ in $(seq 30); do
+        load=$(unit_show "$uninst_unit" LoadState)
+        listed=$(inside systemctl list-units --all --no-legend "$uninst_unit")
+        [ "$load" = not-found ] && [ -z "$listed" ] && break
+        sleep 0.1
+    done
+    note "$uninst_unit after the run: LoadState $load${listed:+, listed: $listed}"
+    [ "$load" = not-found ] && [ -z "$listed" ]
+}
+check "the transient unit is gone after it ended" unit_gone
+
+exposure() {
+    local out score
+    out=$(inside systemd-analyze security --no-pager "$service_unit" 2>&1)
+    score=$(echo "$out" | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    note "systemd-analyze security $service_unit: ${score:-?}"
+    [ -n "$score" ] && awk -v s="$score" 'BEGIN { exit !(s <= 5.0) }'
+}
+check "the helper's unit, which binds the helper alone, scores at most 5.0" exposure
 
 unsigned_client() {
     local before
@@ -431,6 +504,23 @@ ten_failures() {
     [ $status -eq 0 ] && [ "$(runs)" -eq 3 ]
 }
 check "ten failed requests in a row: the socket stays active and then serves the genuine client" ten_failures
+
+# The documented way to confine the uninstaller: a drop-in for its unit's name.
+drop_in() {
+    local dir=/etc/systemd/system/$uninst_unit.d
+    inside sh -ec 'mkdir -p "$1"; printf "[Service]\nProtectHome=read-only\n" >"$1/confine.conf"
+        echo "state" >"$2"; chown "$3:$3" "$2"' sh "$dir" "$home_file" "$user" &&
+        inside systemctl daemon-reload || return 1
+    ask "$uninstaller" 20000
+    local last
+    last=$(inside tail -n 1 "$record")
+    note "with $dir/confine.conf: $(echo "$last" | grep -o 'placed=[^ ]*'); $home_file" \
+        "$(inside test -e "$home_file" && echo kept || echo removed)"
+    inside rm -rf "$dir" && inside systemctl daemon-reload
+    [ $status -eq 0 ] && [ "$(runs)" -eq 4 ] && inside test -e "$home_file" &&
+        echo "$last" | grep -q ' placed=0+failed ' && [ "$(unit_show "$uninst_unit" LoadState)" = not-found ]
+}
+check "a drop-in for $uninst_unit confines the uninstaller (ProtectHome=read-only keeps the home file)" drop_in
 
 remove_package() {
     local running

@@ -53,8 +53,11 @@ keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::f
         return UnloadAndRefuse(util);
     }
 
-    // Whether the uninstaller could be started, and how it ended, is not the helper's business.
-    kelfRunUninstaller(uninst.Get(), paths.uninstPath);
+    // Whether the uninstaller could be started, and how it ended, is not the helper's business;
+    // that something other than the checked file was executed is.
+    if (kelfRunUninstaller(uninst.Get(), paths.uninstPath) == kelUNINST_RUN_NOT_CHECKED) {
+        return UnloadAndRefuse(util);
+    }
     reply();
     return kelUNINST_RESULT_REPLIED;
 }

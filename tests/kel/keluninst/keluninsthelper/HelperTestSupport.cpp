@@ -41,15 +41,19 @@ ClientResult RunClient(const std::string& letters, int timeoutMs, const std::str
                        const std::vector<std::string>& extra, uid_t asUid)
 {
     Process client;
-    std::vector<std::string> argv = {binary,   "--request", "--run-dir", Paths::RunDir(),
-                                     "--send", letters,     "--timeout", std::to_string(timeoutMs)};
+    std::vector<std::string> argv = {binary, "--request", "--run-dir", Paths::RunDir(), "--send", letters};
+    if (timeoutMs >= 0) {
+        argv.insert(argv.end(), {"--timeout", std::to_string(timeoutMs)});
+    }
     argv.insert(argv.end(), extra.begin(), extra.end());
     ClientResult result;
     if (!client.Start(argv, asUid)) {
         return result;
     }
-    result.output = client.Rest(timeoutMs + 60000);
-    result.status = client.Wait();
+    // Without a limit of its own the client waits as long as the helper takes; the test not.
+    const int patience = (timeoutMs >= 0 ? timeoutMs : kClientPatienceMs) + 60000;
+    result.output = client.Rest(patience);
+    result.status = client.Wait(patience);
     return result;
 }
 

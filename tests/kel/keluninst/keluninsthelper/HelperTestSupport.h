@@ -56,7 +56,11 @@ struct ClientResult {
     std::string output;
 };
 
-// Runs a client binary (the signed demo uninstaller by default) against the sandbox helper.
+// How long a test waits for a client run without a time limit of its own.
+constexpr int kClientPatienceMs = 120000;
+
+// Runs a client binary (the signed demo uninstaller by default) against the sandbox helper,
+// with --timeout timeoutMs; a negative timeoutMs leaves the client's default (no limit).
 ClientResult RunClient(const std::string& letters, int timeoutMs = 10000,
                        const std::string& binary = KELDEMO_UNINST, const std::vector<std::string>& extra = {},
                        uid_t asUid = 0);

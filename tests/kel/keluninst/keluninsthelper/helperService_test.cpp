@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,33 @@ TEST_F(HelperService, FailureStatusOfTheUninstallerStillAnswersTrue)
     const ClientResult r = RunClient("r");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(RecordLines().size(), 1u);
+}
+
+// A script finds its bundle from $0, as it would run by path: $0 must be the installed path,
+// not the name of a descriptor, so that the bundle it derives is the real one.
+TEST_F(HelperService, ScriptUninstallerSeesItsInstalledPathAsItsName)
+{
+    Serve(Script("echo \"$0\" >> '" + Paths::Record() + "'\ncd \"$(dirname \"$0\")/../..\" && pwd >> '" +
+                 Paths::Record() + "'"));
+    const ClientResult r = RunClient("r");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(RecordLines(),
+              std::vector<std::string>({Paths::Uninstaller(), Paths::Product() + "KEL/keluninst.app"}));
+}
+
+// An uninstall takes as long as it takes: the helper waits for it, and the client (without a
+// limit of its own, its default) waits for the reply that follows.
+TEST_F(HelperService, LongUninstallerIsWaitedForAndAnswered)
+{
+    Serve(Script("sleep 30\necho ran >> '" + Paths::Record() + "'"));
+    const auto start = std::chrono::steady_clock::now();
+    const ClientResult r = RunClient("r", -1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, std::string(kReplyTrue) + "\n");
+    EXPECT_EQ(RecordLines(), std::vector<std::string>({"ran"}));
+    EXPECT_GE(took, std::chrono::seconds(30));
+    EXPECT_TRUE(m_Helper.Alive());
 }
 
 TEST_F(HelperService, SenderThatIsNotTheSignedUninstallerIsIgnored)

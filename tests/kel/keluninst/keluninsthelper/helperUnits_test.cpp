@@ -1,6 +1,6 @@
 // The shipped units: systemd's own judgement of them where its tools exist, and the capability
-// bound measured with a real uninstaller (one that removes root-owned product folders and files,
-// read-only ones included) run by the helper under exactly that bound.
+// bound measured with the helper serving a client of another user under exactly that bound.
+// (The bound is the helper's alone: under systemd the uninstaller runs in a unit of its own.)
 #include "HelperTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -94,8 +94,8 @@ TEST(HelperUnits, SystemdRatesTheServiceSafeAndFindsNothingToFault)
 }
 
 // Each capability of the bound is needed: with all of them the client of another user is
-// served and the product is gone; without any one of them the request fails.
-TEST(HelperUnits, TheCapabilityBoundIsWhatTheHelperAndAnUninstallerNeed)
+// served; without any one of them the request fails.
+TEST(HelperUnits, TheCapabilityBoundIsWhatTheHelperNeeds)
 {
     const std::string setpriv = Which("setpriv");
     if (setpriv.empty()) {
@@ -103,9 +103,7 @@ TEST(HelperUnits, TheCapabilityBoundIsWhatTheHelperAndAnUninstallerNeed)
     }
     const std::vector<std::string> bound = CapabilityBound();
     ASSERT_FALSE(bound.empty());
-    const std::string payload = Paths::Product() + "Payload";
-    const std::string uninstaller =
-        Script("rm -rf '" + payload + "' && echo removed >> '" + Paths::Record() + "'\n");
+    const std::string uninstaller = Script("echo ran >> '" + Paths::Record() + "'\n");
 
     for (std::size_t without = 0; without <= bound.size(); ++without) {
         // The last round keeps every capability.
@@ -121,11 +119,6 @@ TEST(HelperUnits, TheCapabilityBoundIsWhatTheHelperAndAnUninstallerNeed)
         }
         SCOPED_TRACE(set);
         ASSERT_TRUE(BuildSandbox(ZQCF_PATH, uninstaller));
-        // Root's product, read-only in part, as installers leave resources.
-        fs::create_directories(payload + "/Resources");
-        std::ofstream(payload + "/Resources/strings") << "text\n";
-        ASSERT_EQ(chmod((payload + "/Resources/strings").c_str(), 0444), 0);
-        ASSERT_EQ(chmod((payload + "/Resources").c_str(), 0555), 0);
 
         fs::create_directories(Paths::RunDir());
         fs::remove(Paths::Socket());
@@ -136,12 +129,12 @@ TEST(HelperUnits, TheCapabilityBoundIsWhatTheHelperAndAnUninstallerNeed)
         }
         ASSERT_TRUE(CanConnect());
         const ClientResult r = RunClient("r", 10000, KELDEMO_UNINST, {}, 64100);
-        const bool removed = !fs::exists(payload) && RecordLines() == std::vector<std::string>{"removed"};
+        const bool ran = RecordLines() == std::vector<std::string>{"ran"};
         if (without == bound.size()) {
             EXPECT_EQ(r.status, 0) << r.output;
-            EXPECT_TRUE(removed);
+            EXPECT_TRUE(ran);
         } else {
-            EXPECT_FALSE(r.status == 0 && removed) << bound[without] << " is not needed";
+            EXPECT_FALSE(r.status == 0 && ran) << bound[without] << " is not needed";
         }
     }
 }
