@@ -111,6 +111,8 @@ const char* yxfSignStatusName(yxeSignStatus status)
         return "ProcessGone";
     case yxeSignStatus::OlderLayout:
         return "OlderLayout";
+    case yxeSignStatus::DigestNotAccepted:
+        return "DigestNotAccepted";
     }
     return "Unknown";
 }
@@ -140,6 +142,8 @@ const char* yxfSignStatusMessage(yxeSignStatus status)
         return "the process ended or changed while it was checked";
     case yxeSignStatus::OlderLayout:
         return "signed in an older layout that is no longer accepted: sign it again";
+    case yxeSignStatus::DigestNotAccepted:
+        return "signed with a digest that is not accepted (SHA-256, SHA-384 or SHA-512 are): sign it again";
     }
     return "cannot be checked for an unknown reason";
 }

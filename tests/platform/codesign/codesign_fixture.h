@@ -82,8 +82,8 @@ inline void PutBigEndian(std::vector<uint8_t>& out, uint64_t v, int bytes)
 
 // Signs the file at path as the vendor without the library: the code directory is laid out here
 // byte by byte in the given version (1: no signed length; 2: the current one), and the openssl
-// command makes the CMS block. True when the file was rewritten.
-inline bool SignByHand(const std::string& path, int version)
+// command makes the CMS block with the given digest. True when the file was rewritten.
+inline bool SignByHand(const std::string& path, int version, const std::string& digest = "sha256")
 {
     const std::vector<uint8_t> original = yxtest::ReadBytes(path);
     std::vector<uint8_t> cd = {'Y', 'X', 'C', 'D', static_cast<uint8_t>(version), 1, 0, 0};
@@ -104,7 +104,7 @@ inline bool SignByHand(const std::string& path, int version)
     if (!Run({YX_TEST_OPENSSL, "cms",
               "-sign",         "-binary",
               "-nodetach",     "-nosmimecap",
-              "-md",           "sha256",
+              "-md",           digest,
               "-outform",      "DER",
               "-in",           path + ".cd",
               "-out",          path + ".block",
@@ -125,7 +125,7 @@ inline bool SignByHand(const std::string& path, int version)
     return !block.empty();
 }
 
-// A private folder under /tmp for each test, and signed files in it.
+// A private temporary folder for each test, and signed files in it.
 class SigningTest : public yxtest::TempDirTest {
 protected:
     // Some bytes that look like nothing in particular, then signed.

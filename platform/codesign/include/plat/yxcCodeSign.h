@@ -26,11 +26,15 @@
 // Bounds: a signed file is at most yxSIGNED_FILE_MAX bytes, a block at most yxSIGN_BLOCK_MAX,
 // a requirement text at most yxREQUIREMENT_MAX characters; anything larger is refused.
 //
+// Critical extensions under 1.2.840.113635.100.6 (the markers that requirements test, which real
+// code-signing certificates mark critical) are accepted anywhere in the chain; every other
+// critical extension that OpenSSL does not handle refuses it.
+//
 // Requirement texts (an optional "designated =>" prefix, then):
 //   expr   := term { "or" term }          term := factor { "and" factor }
 //   factor := "(" expr ")" | identifier "<text>" | anchor apple generic
 //           | certificate <slot>[field.<OID>]               (the extension exists)
-//           | certificate <slot>[subject.OU] = <word>|"<text>" (the single OU equals it)
+//           | certificate <slot>[subject.OU] = <word>|"<text>" (the first OU equals it)
 //   slot   := leaf | root | <N>   (0 = leaf, counted along the verified chain; N <= 31)
 // Parentheses nest at most 16 deep; text is "..." with \" and \\ as the only escapes.
 // Comments /* ... */ count as blanks, so "/* exists */" may follow a field. "and" binds
@@ -59,6 +63,7 @@ enum class yxeSignStatus : int {
     RequirementFailed, // a valid signature that does not meet the requirement
     ProcessGone,       // the checked process ended or was replaced while it was checked
     OlderLayout,       // signed in a layout this build no longer accepts: sign it again
+    DigestNotAccepted, // the signer used a digest other than SHA-256, SHA-384 or SHA-512
 };
 
 // Keys of the signing information dictionary.
