@@ -74,6 +74,12 @@ struct Options {
     const std::string& One(int id) const { return given.at(id).front(); }
 };
 
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
 // The vendor module, verified and loaded as the helper does it; freed when the tool ends.
 class Module {
 public:
@@ -89,7 +95,13 @@ public:
         m_pManager = yxcZqCryptoManager::GetInstance(path);
         if (m_pManager == nullptr) {
             Error(kTool, "the module " + path +
-                             " is not signed by the vendor's team, or its signature does not verify");
+                             " is not signed by the vendor's team, its signature does not verify, another"
+                             " user could change it or its folders, or it is open for writing");
+            return false;
+        }
+        if (!m_pManager->IsModuleLoaded()) {
+            Error(kTool, "the module " + path + " is signed by the vendor's team but could not be loaded" +
+                             (Exists(path) ? "" : "; the loader refused it, so it was deleted"));
             return false;
         }
         return true;
