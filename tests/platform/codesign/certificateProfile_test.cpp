@@ -73,22 +73,26 @@ protected:
         ASSERT_TRUE(s_pki->Ok());
         s_pki->Write("pki.cnf", kConfig);
         const std::string team = cstest::kTeam;
-        s_made = Cert("root", "/O=Profile Test/CN=Profile Test Root", "", "root_ext") &&
-                 Cert("ca", "/O=Profile Test/CN=Developer ID Certification Authority", "root", "ca_ext") &&
-                 Cert("ca-unknown", "/O=Profile Test/CN=Another Certification Authority", "root", "ca_unknown_ext") &&
-                 Leaf("plain", "/CN=Developer ID Application: Vendor/OU=" + team + "/O=Vendor", "ca", "leaf_ext") &&
-                 Leaf("team-first", "/CN=Developer ID Application: Vendor/OU=" + team + "/OU=Engineering/O=Vendor",
-                      "ca", "leaf_ext") &&
-                 Leaf("team-second", "/CN=Developer ID Application: Vendor/OU=Engineering/OU=" + team + "/O=Vendor",
-                      "ca", "leaf_ext") &&
-                 Leaf("other-marker", "/CN=Developer ID Application: Vendor/OU=" + team + "/O=Vendor", "ca",
-                      "leaf_other_marker_ext") &&
-                 Leaf("unknown", "/CN=Developer ID Application: Vendor/OU=" + team + "/O=Vendor", "ca",
-                      "leaf_unknown_ext") &&
-                 Leaf("beside-arc", "/CN=Developer ID Application: Vendor/OU=" + team + "/O=Vendor", "ca",
-                      "leaf_beside_arc_ext") &&
-                 Leaf("under-unknown-ca", "/CN=Developer ID Application: Vendor/OU=" + team + "/O=Vendor",
-                      "ca-unknown", "leaf_ext");
+        s_made =
+            Cert("root", "/O=Profile Test/CN=Profile Test Root", "", "root_ext") &&
+            Cert("ca", "/O=Profile Test/CN=Developer ID Certification Authority", "root", "ca_ext") &&
+            Cert("ca-unknown", "/O=Profile Test/CN=Another Certification Authority", "root",
+                 "ca_unknown_ext") &&
+            Leaf("plain", "/CN=Developer ID Application: Vendor/OU=" + team + "/O=Vendor", "ca",
+                 "leaf_ext") &&
+            Leaf("team-first", "/CN=Developer ID Application: Vendor/OU=" + team + "/OU=Engineering/O=Vendor",
+                 "ca", "leaf_ext") &&
+            Leaf("team-second",
+                 "/CN=Developer ID Application: Vendor/OU=Engineering/OU=" + team + "/O=Vendor", "ca",
+                 "leaf_ext") &&
+            Leaf("other-marker", "/CN=Developer ID Application: Vendor/OU=" + team + "/O=Vendor", "ca",
+                 "leaf_other_marker_ext") &&
+            Leaf("unknown", "/CN=Developer ID Application: Vendor/OU=" + team + "/O=Vendor", "ca",
+                 "leaf_unknown_ext") &&
+            Leaf("beside-arc", "/CN=Developer ID Application: Vendor/OU=" + team + "/O=Vendor", "ca",
+                 "leaf_beside_arc_ext") &&
+            Leaf("under-unknown-ca", "/CN=Developer ID Application: Vendor/OU=" + team + "/O=Vendor",
+                 "ca-unknown", "leaf_ext");
     }
     static void TearDownTestSuite()
     {
@@ -126,8 +130,8 @@ private:
         const std::string key = PkiPath(name + ".key");
         const std::string pem = PkiPath(name + ".pem");
         const std::string cnf = PkiPath("pki.cnf");
-        if (!cstest::Run({openssl, "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
-                          key})) {
+        if (!cstest::Run({openssl, "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256",
+                          "-out", key})) {
             return false;
         }
         if (issuer.empty()) {
@@ -136,10 +140,28 @@ private:
                                 pem});
         }
         const std::string csr = PkiPath(name + ".csr");
-        return cstest::Run({openssl, "req", "-new", "-key", key, "-subj", subject, "-config", cnf, "-out", csr}) &&
-               cstest::Run({openssl, "x509", "-req", "-in", csr, "-CA", PkiPath(issuer + ".pem"), "-CAkey",
-                            PkiPath(issuer + ".key"), "-days", "30", "-sha256", "-set_serial",
-                            std::to_string(++s_serial), "-extfile", cnf, "-extensions", section, "-out", pem});
+        return cstest::Run(
+                   {openssl, "req", "-new", "-key", key, "-subj", subject, "-config", cnf, "-out", csr}) &&
+               cstest::Run({openssl,
+                            "x509",
+                            "-req",
+                            "-in",
+                            csr,
+                            "-CA",
+                            PkiPath(issuer + ".pem"),
+                            "-CAkey",
+                            PkiPath(issuer + ".key"),
+                            "-days",
+                            "30",
+                            "-sha256",
+                            "-set_serial",
+                            std::to_string(++s_serial),
+                            "-extfile",
+                            cnf,
+                            "-extensions",
+                            section,
+                            "-out",
+                            pem});
     }
     // A leaf and its chain file: the leaf, then its CA.
     static bool Leaf(const std::string& name, const std::string& subject, const std::string& issuer,
@@ -170,11 +192,11 @@ TEST_F(CertificateProfileTest, CriticalExtensionsOnlyUnderThePlatformArcAreAccep
         const char* profile;
         yxeSignStatus expected;
     } cases[] = {
-        {"plain", yxeSignStatus::Ok},                            // critical markers on leaf and CA
-        {"other-marker", yxeSignStatus::Ok},                     // another critical marker of the arc
-        {"unknown", yxeSignStatus::UntrustedChain},              // an unknown critical one on the leaf
-        {"under-unknown-ca", yxeSignStatus::UntrustedChain},     // ... and on the CA
-        {"beside-arc", yxeSignStatus::UntrustedChain},           // 1.2.840.113635.100.61 is not the arc
+        {"plain", yxeSignStatus::Ok},                        // critical markers on leaf and CA
+        {"other-marker", yxeSignStatus::Ok},                 // another critical marker of the arc
+        {"unknown", yxeSignStatus::UntrustedChain},          // an unknown critical one on the leaf
+        {"under-unknown-ca", yxeSignStatus::UntrustedChain}, // ... and on the CA
+        {"beside-arc", yxeSignStatus::UntrustedChain},       // 1.2.840.113635.100.61 is not the arc
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -183,9 +205,9 @@ TEST_F(CertificateProfileTest, CriticalExtensionsOnlyUnderThePlatformArcAreAccep
         ASSERT_EQ(yxcStaticCode::CreateWithPath(path, code), yxeSignStatus::Ok);
         EXPECT_EQ(code->CheckValidityWithAnchor(cstest::VendorRequirement(), RootPem()), c.expected);
         // The signing tool says the same, in its sentence.
-        const yxsToolRun verify = yxfRunTool(YX_TEST_SIGNTOOL, {"verify", "--requirement",
-                                                                 cstest::VendorRequirement(), "--anchor",
-                                                                 PkiPath("root.pem"), path});
+        const yxsToolRun verify =
+            yxfRunTool(YX_TEST_SIGNTOOL, {"verify", "--requirement", cstest::VendorRequirement(), "--anchor",
+                                          PkiPath("root.pem"), path});
         if (c.expected == yxeSignStatus::Ok) {
             EXPECT_EQ(verify.status, 0) << verify.err;
         } else {
@@ -219,7 +241,8 @@ TEST_F(CertificateProfileTest, TheTeamIsTheFirstOrganisationalUnit)
         EXPECT_EQ(claimed[yxSIGN_INFO_TEAMID], c.team);
         EXPECT_EQ(claimed[yxSIGN_INFO_REQUIREMENTS], yxfDefaultRequirement(cstest::kIdentifier, c.team));
         // Its own designated requirement holds: the team it names is the one matched.
-        EXPECT_EQ(code->CheckValidityWithAnchor(claimed[yxSIGN_INFO_REQUIREMENTS], RootPem()), yxeSignStatus::Ok);
+        EXPECT_EQ(code->CheckValidityWithAnchor(claimed[yxSIGN_INFO_REQUIREMENTS], RootPem()),
+                  yxeSignStatus::Ok);
 
         const yxsToolRun show = yxfRunTool(YX_TEST_SIGNTOOL, {"show", path});
         EXPECT_NE(show.out.find("\nteamid: " + c.team + "\n"), std::string::npos) << show.out;
