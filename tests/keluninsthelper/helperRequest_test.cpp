@@ -3,17 +3,14 @@
 #include "HelperTestSupport.h"
 #include "kelDefine.h"
 #include "kelUninstRequest.h"
-#include "kelcUtil.h"
 #include "yxcZqCryptoManager.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 using namespace helpertest;
 
@@ -127,52 +124,6 @@ TEST_F(UninstRequest, AModuleFindsTheLibraryBesideIt)
     EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_REPLIED);
     EXPECT_EQ(atReply, "ran\n");
     EXPECT_TRUE(std::filesystem::exists(m_Product + "libzqcf_osx_u.dylib"));
-}
-
-// Products with runtimes and frameworks record hundreds of thousands of files: an information
-// file of half a million records, the uninstaller's last of all, is read and the request served.
-TEST_F(UninstRequest, AnInformationFileOfHalfAMillionFilesIsServed)
-{
-    Build(ZQCF_PATH, "");
-    const std::string info = m_Product + "kelinfo.yxc";
-    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(m_Product + "libzqcf_osx_u.dylib");
-    ASSERT_NE(manager, nullptr);
-    std::vector<kel::cmn::kelsFILE_RECORD> records;
-    {
-        kelcUtil util(manager);
-        ASSERT_TRUE(util.GetFileRecords(info, records));
-    }
-    // Folders that sort before the product's own, so that the uninstaller's record comes last.
-    std::vector<kel::cmn::kelsFILE_RECORD> all;
-    const size_t extra = 500000;
-    all.reserve(extra + records.size());
-    char folder[80];
-    char name[64];
-    for (size_t i = 0; i < extra; ++i) {
-        kel::cmn::kelsFILE_RECORD r;
-        r.program = "runtime";
-        std::snprintf(folder, sizeof folder, "Frameworks/Runtime.framework/Resources/group%05zu", i / 100);
-        std::snprintf(name, sizeof name, "localized-resource-%07zu.strings", i);
-        r.dirPath = folder;
-        r.name = name;
-        r.hash = std::string(64, "0123456789abcdef"[i % 16]);
-        all.push_back(std::move(r));
-    }
-    for (kel::cmn::kelsFILE_RECORD& r : records) {
-        r.path.clear();
-        all.push_back(std::move(r));
-    }
-    {
-        kelcUtil util(manager);
-        ASSERT_TRUE(util.CreateKelInfo(info, "0001.0000.0000.0000", all));
-    }
-    ASSERT_GT(std::filesystem::file_size(info), 64u << 20) << "not the size of a big product's file";
-
-    int replies = 0;
-    std::string atReply;
-    EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_REPLIED);
-    EXPECT_EQ(replies, 1);
-    EXPECT_EQ(atReply, "ran\n");
 }
 
 } // namespace

@@ -61,7 +61,8 @@ TEST(KelinfoCreateCap, AFileAboveTheCapIsNotWrittenAndTheCapIsNamed)
             EXPECT_EQ(records.size(), static_cast<size_t>(c.files));
         } else {
             EXPECT_NE(error.message.find("65536 bytes"), std::string::npos) << error.message;
-            EXPECT_NE(error.message.find(std::to_string(c.files) + " files"), std::string::npos) << error.message;
+            EXPECT_NE(error.message.find(std::to_string(c.files) + " files"), std::string::npos)
+                << error.message;
             EXPECT_FALSE(error.input);
         }
     }

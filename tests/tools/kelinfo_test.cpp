@@ -242,6 +242,18 @@ TEST_F(KelinfoTest, FailuresSayWhyAndLeaveNothing)
     const yxsToolRun badModule = yxfRunTool(KELINFO, {"--module", P("top.txt"), "show", P("top.txt")});
     EXPECT_EQ(badModule.status, 2);
     EXPECT_EQ(badModule.err, "kelinfo: the module " + P("top.txt") +
-                                 " is not signed by the vendor's team, or its signature does not verify\n");
+                                 " is not signed by the vendor's team, its signature does not verify, another"
+                                 " user could change it or its folders, or it is open for writing\n");
     EXPECT_TRUE(fs::exists(P("top.txt")));
+    // A module signed by the vendor that the loader refuses is said to be that, not blamed on the
+    // information file; as a broken module it is deleted.
+    const std::string unloadable = m_dir.PathOf("unloadable.dylib");
+    fs::copy_file(ZQCF_NOTLOADABLE_PATH, unloadable);
+    const yxsToolRun refused = yxfRunTool(KELINFO, {"--module", unloadable, "show", P("top.txt")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "kelinfo: the module " + unloadable +
+                  " is signed by the vendor's team but could not be loaded; the loader refused it,"
+                  " so it was deleted\n");
+    EXPECT_FALSE(fs::exists(unloadable));
 }
