@@ -218,9 +218,10 @@ int main(int argc, char** argv)
         return Fail("the helper did not answer a request");
     }
 
-    std::printf("information file      %zu records, %ju bytes (cap %u bytes, %.0f%% of it), written in %.0f ms\n",
-                records.size(), size, kel::cmn::kelINFO_FILE_MAX,
-                100.0 * static_cast<double>(size) / kel::cmn::kelINFO_FILE_MAX, createMs);
+    std::printf(
+        "information file      %zu records, %ju bytes (cap %u bytes, %.0f%% of it), written in %.0f ms\n",
+        records.size(), size, kel::cmn::kelINFO_FILE_MAX,
+        100.0 * static_cast<double>(size) / kel::cmn::kelINFO_FILE_MAX, createMs);
     for (size_t i = 0; i < times.size(); ++i) {
         std::printf("request %zu             %8.0f ms\n", i + 1, times[i]);
     }

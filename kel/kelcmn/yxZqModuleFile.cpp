@@ -30,7 +30,8 @@ bool Trusted(const yx::plat::yxcTrustedOwners& trust, const struct stat& st)
 std::string Respelt(const std::string& name)
 {
     const size_t slash = name.rfind('/');
-    return slash == std::string::npos ? "./" + name : name.substr(0, slash + 1) + "./" + name.substr(slash + 1);
+    return slash == std::string::npos ? "./" + name
+                                      : name.substr(0, slash + 1) + "./" + name.substr(slash + 1);
 }
 
 // Whether a load failed for want of this process's resources rather than for the file.
