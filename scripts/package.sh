@@ -10,23 +10,14 @@
 #   scripts/package.sh -DKEL_ALLOW_DEV_KEYS=ON
 # KEL_PACKAGE_BUILD chooses another build folder.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 bash scripts/setup.sh
 
 build=${KEL_PACKAGE_BUILD:-build/package}
 mkdir -p "$build"
 log=$PWD/$build/package.log
 : >"$log"
-step() { # step DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  echo "package: $what"
-  if ! "$@" >>"$log" 2>&1; then
-    tail -n 15 "$log" >&2
-    echo "package: failed: $what; the output is in $log" >&2
-    exit 1
-  fi
-}
+step() { YX_STEP_TAIL=15 yx_step package "$log" "$@"; }
 
 step "configuring $build" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_INSTALL_PREFIX=/usr -DKEL_SYSTEMD_UNIT_DIR=/lib/systemd/system \
@@ -34,6 +25,6 @@ step "configuring $build" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
 step "building (a few minutes the first time)" cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/*.deb
 step "making the packages" cpack --config "$build/CPackConfig.cmake" -B "$PWD/$build" -G DEB
-name=$(sed -n 's/^KEL_PACKAGE_NAME:STRING=//p' "$build/CMakeCache.txt")
+name=$(yx_build_setting "$build" KEL_PACKAGE_NAME)
 ls "$PWD/$build/${name}"_*.deb
 ls "$PWD/$build/${name}"-dbg_*.deb

@@ -163,7 +163,7 @@ int main(int argc, char** argv)
 
     std::error_code ignored;
     fs::remove_all(kProduct, ignored);
-    if (WaitFor(Spawn({KEL_SANDBOX_TOOL, "--product", kProduct, "--module", ZQCF_PATH, "--uninstaller",
+    if (WaitFor(Spawn({KELSANDBOX, "--product", kProduct, "--module", ZQCF_PATH, "--uninstaller",
                        TRIVIAL_UNINST})) != 0) {
         return Fail("cannot build the sandbox product folder");
     }

@@ -98,6 +98,6 @@ TEST_P(Hardening, StackProtectorAndFortify)
     EXPECT_FALSE(checked.empty()) << "no fortified (__*_chk) function is imported";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Hardening, ::testing::Values(KEL_HELPER, KEL_SIGNTOOL, KEL_INFOTOOL));
+INSTANTIATE_TEST_SUITE_P(Programs, Hardening, ::testing::Values(KEL_HELPER, KELCODESIGN, KELINFO));
 
 } // namespace

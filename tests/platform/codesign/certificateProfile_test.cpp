@@ -206,7 +206,7 @@ TEST_F(CertificateProfileTest, CriticalExtensionsOnlyUnderThePlatformArcAreAccep
         EXPECT_EQ(code->CheckValidityWithAnchor(cstest::VendorRequirement(), RootPem()), c.expected);
         // The signing tool says the same, in its sentence.
         const yxsToolRun verify =
-            yxfRunTool(YX_TEST_SIGNTOOL, {"verify", "--requirement", cstest::VendorRequirement(), "--anchor",
+            yxfRunTool(KELCODESIGN, {"verify", "--requirement", cstest::VendorRequirement(), "--anchor",
                                           PkiPath("root.pem"), path});
         if (c.expected == yxeSignStatus::Ok) {
             EXPECT_EQ(verify.status, 0) << verify.err;
@@ -244,7 +244,7 @@ TEST_F(CertificateProfileTest, TheTeamIsTheFirstOrganisationalUnit)
         EXPECT_EQ(code->CheckValidityWithAnchor(claimed[yxSIGN_INFO_REQUIREMENTS], RootPem()),
                   yxeSignStatus::Ok);
 
-        const yxsToolRun show = yxfRunTool(YX_TEST_SIGNTOOL, {"show", path});
+        const yxsToolRun show = yxfRunTool(KELCODESIGN, {"show", path});
         EXPECT_NE(show.out.find("\nteamid: " + c.team + "\n"), std::string::npos) << show.out;
     }
 }
