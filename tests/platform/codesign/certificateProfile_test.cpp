@@ -207,7 +207,7 @@ TEST_F(CertificateProfileTest, CriticalExtensionsOnlyUnderThePlatformArcAreAccep
         // The signing tool says the same, in its sentence.
         const yxsToolRun verify =
             yxfRunTool(KELCODESIGN, {"verify", "--requirement", cstest::VendorRequirement(), "--anchor",
-                                          PkiPath("root.pem"), path});
+                                     PkiPath("root.pem"), path});
         if (c.expected == yxeSignStatus::Ok) {
             EXPECT_EQ(verify.status, 0) << verify.err;
         } else {
