@@ -21,8 +21,15 @@ set(KEL_PKI_DIR ${CMAKE_BINARY_DIR}/pki)
 set(KEL_TRUST_ANCHOR "${KEL_PKI_DIR}/root.pem" CACHE FILEPATH "PEM certificate every code signature must chain to")
 
 # Bounds of the installation-information file, wherever it is read. A real file has one
-# entry of about 160 bytes per installed file and four levels of elements.
-set(KEL_INFO_FILE_MAX 4194304 CACHE STRING "Largest information file read, in bytes")
+# entry of about 160 bytes per installed file and four levels of elements. Products with
+# runtimes and frameworks record hundreds of thousands of files: 128 MiB holds 500,000 entries
+# with room for long names (bench/helper/bigproduct_bench measures the helper on such a file).
+set(KEL_INFO_FILE_MAX 134217728 CACHE STRING "Largest information file read, in bytes")
+# 4 MiB was the default once; it refused products of 48,000 files. A build tree still carrying
+# it takes the current default.
+if(KEL_INFO_FILE_MAX STREQUAL "4194304")
+  set(KEL_INFO_FILE_MAX 134217728 CACHE STRING "Largest information file read, in bytes" FORCE)
+endif()
 set(KEL_INFO_NESTING_MAX 64 CACHE STRING "Deepest element nesting read from an information file")
 foreach(_cap KEL_INFO_FILE_MAX KEL_INFO_NESTING_MAX)
   if(NOT "${${_cap}}" MATCHES "^[1-9][0-9]*$" OR "${${_cap}}" GREATER 1073741824)

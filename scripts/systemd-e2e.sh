@@ -218,6 +218,21 @@ Environment=XDG_SEAT=seat0 XDG_SESSION_TYPE=tty XDG_SESSION_CLASS=user
 ExecStart=/bin/sleep infinity
 UNIT
 
+# What a display manager runs at its login screen: a greeter-class session on seat0, under the
+# display manager's own account, whose home is nobody's console home.
+chroot "$root" useradd --system --create-home --home-dir /var/lib/kel-e2e-greeter --shell /usr/sbin/nologin kel-e2e-greeter
+cat >"$root/etc/systemd/system/kel-e2e-greeter.service" <<UNIT
+[Unit]
+Description=login screen on seat0
+After=systemd-logind.service systemd-user-sessions.service
+
+[Service]
+User=kel-e2e-greeter
+PAMName=login
+Environment=XDG_SEAT=seat0 XDG_SESSION_TYPE=tty XDG_SESSION_CLASS=greeter
+ExecStart=/bin/sleep infinity
+UNIT
+
 # ---- Boot
 
 systemd-nspawn --register=no --keep-unit --quiet -b -D "$root" -M "kel-e2e-$$" --private-network \
@@ -277,6 +292,29 @@ console_session() {
     [ $? -eq 1 ] && [ "$out" = "$(printf 'mask=\nresolved=')" ]
 }
 check "console autologin: a session without a seat, so \$loghome\$ is empty" console_session
+
+greeter_session() {
+    local session out
+    inside systemctl start kel-e2e-greeter.service || return 1
+    for _ in $(seq 100); do
+        session=$(inside loginctl show-seat seat0 -p ActiveSession --value 2>/dev/null)
+        [ -n "$session" ] && break
+        sleep 0.1
+    done
+    [ -n "$session" ] || return 1
+    note "active session on seat0: $session ($(inside loginctl show-session "$session" -p Name -p Class --value | paste -sd ' '))"
+    [ "$(inside loginctl show-session "$session" -p Class --value)" = greeter ] || return 1
+    out=$(as_user /e2e/yxloghome)
+    local rc=$?
+    inside systemctl stop kel-e2e-greeter.service
+    # The user's session below must not find the greeter's still closing.
+    for _ in $(seq 100); do
+        [ -z "$(inside loginctl show-seat seat0 -p ActiveSession --value 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    [ $rc -eq 1 ] && [ "$out" = "$(printf 'mask=\nresolved=')" ]
+}
+check "login screen: the greeter's session is active on seat0, so \$loghome\$ is empty" greeter_session
 
 seat_session() {
     local session out

@@ -93,6 +93,7 @@ public:
     // Writes a new information file at infoPath (replacing the file there, if any) recording
     // version and the records: one folder entry per run of records with the same program and
     // folder path. Written beside the target and renamed over it, so a failure leaves nothing.
+    // A file that would exceed kelINFO_FILE_MAX is not written (errno EFBIG): no reader takes it.
     bool CreateKelInfo(const yx::cmn::yxString& infoPath, const yx::cmn::yxString& version,
                        const std::vector<kel::cmn::kelsFILE_RECORD>& records);
     // Whether a record accepts a file whose SHA-256 is actual, as the integrity check compares.

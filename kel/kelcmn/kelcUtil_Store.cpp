@@ -3,6 +3,7 @@
 // mid-way leaves the previous file whole, so integrity checks keep working.
 #include "kelcUtil_Document.h"
 
+#include "kelDefine.h"
 #include "kelcCrypto.h"
 #include "plat/yxFdIo.h"
 #include "yxCore/yxcPathUtil.h"
@@ -122,6 +123,11 @@ bool StoreMarkup(kelcCrypto* crypto, yxcMarkup& markup, const yxString& infoPath
     std::vector<uint8_t> cipher(capacity, 0);
     uint32_t length = capacity;
     if (!crypto->EncryptString(text, cipher.data(), length) || length == 0 || length > capacity) {
+        return false;
+    }
+    // A file every reader would refuse is not written at all; EFBIG tells the caller why.
+    if (length > kelINFO_FILE_MAX) {
+        errno = EFBIG;
         return false;
     }
     return ReplaceFile(infoPath, cipher.data(), length, mayCreate);

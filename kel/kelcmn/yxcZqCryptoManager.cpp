@@ -2,11 +2,12 @@
 
 #include "kelBuildSettings.h"
 #include "plat/yxcCodeSign.h"
+#include "plat/yxcTrustedOwners.h"
 #include "yxCore/yxcFileUtil.h"
 #include "yxCore/yxcStringUtil.h"
+#include "yxZqModuleFile.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -46,43 +47,6 @@ bool RequirementsNameVendorTeam(const yx::plat::yxSigningInformation& info)
     return yx::cmn::yxcStringUtil::CompareNoCase(team, KEL_SETTING_TEAM_ID) == 0;
 }
 
-std::string DescriptorName(int fd)
-{
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-// At most this many descriptor numbers are tried for one load.
-constexpr int kMaxImageNames = 8;
-
-// Loads the bytes behind the descriptor. The loader recognises an object that is still
-// resident by its name before it opens anything, so a descriptor number that an earlier,
-// never-unloaded image was loaded under would hand back that old image instead of the bytes
-// just verified; such numbers are passed over by duplicating the descriptor.
-void* OpenVerifiedImage(int verifiedFd)
-{
-    std::vector<int> spares;
-    void* handle = nullptr;
-    int fd = verifiedFd;
-    for (int attempt = 0; attempt < kMaxImageNames && fd >= 0; ++attempt) {
-        const std::string name = DescriptorName(fd);
-        void* resident = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
-        if (resident == nullptr) {
-            handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
-            break;
-        }
-        dlclose(resident);
-        fd = fcntl(verifiedFd, F_DUPFD_CLOEXEC, 0);
-        if (fd >= 0) {
-            spares.push_back(fd);
-        }
-    }
-    // The mapping outlives the descriptors.
-    for (const int spare : spares) {
-        close(spare);
-    }
-    return handle;
-}
-
 // The five positions the product calls must all be there before the module counts as usable.
 bool HasOperations(const yxsZqModule* module)
 {
@@ -98,12 +62,27 @@ yxcZqCryptoManager* yxcZqCryptoManager::GetInstance(const yxString& path)
     if (m_pInstance != nullptr) {
         return m_pInstance;
     }
+    // A process trusts root and itself: nobody else can then change the module or its path.
+    const yx::plat::yxcTrustedOwners trust(geteuid());
+    return GetInstance(path, trust);
+}
+
+yxcZqCryptoManager* yxcZqCryptoManager::GetInstance(const yxString& path,
+                                                    const yx::plat::yxcTrustedOwners& trust)
+{
+    if (m_pInstance != nullptr) {
+        return m_pInstance;
+    }
     if (path.empty()) {
         return nullptr;
     }
     using namespace yx::plat;
+    yxcZqModuleFile file;
+    if (!file.Open(path, trust)) {
+        return nullptr;
+    }
     std::unique_ptr<yxcStaticCode> code;
-    if (yxcStaticCode::CreateWithPath(path, code) != yxeSignStatus::Ok ||
+    if (yxcStaticCode::CreateWithFd(file.Fd(), code) != yxeSignStatus::Ok ||
         code->CheckValidity(kVendorTeamRequirement) != yxeSignStatus::Ok) {
         return nullptr;
     }
@@ -111,8 +90,8 @@ yxcZqCryptoManager* yxcZqCryptoManager::GetInstance(const yxString& path)
     if (code->CopySigningInformation(info) != yxeSignStatus::Ok || !RequirementsNameVendorTeam(info)) {
         return nullptr;
     }
-    // The static code keeps the verified snapshot open until the module has been loaded from it.
-    m_pInstance = new yxcZqCryptoManager(path, code->VerifiedFd());
+    // The file stays open, and leased, until the module has been loaded by its path.
+    m_pInstance = new yxcZqCryptoManager(path, &file);
     return m_pInstance;
 }
 
@@ -126,12 +105,12 @@ bool yxcZqCryptoManager::FreeInstance()
     return yx::cmn::yxfSafeDelete(m_pInstance);
 }
 
-yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path) : yxcZqCryptoManager(path, -1) {}
+yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path) : yxcZqCryptoManager(path, nullptr) {}
 
-yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path, int verifiedFd)
+yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path, const yxcZqModuleFile* verified)
     : m_hModule(nullptr), m_pModule(nullptr), m_hContext(0), m_Mutex()
 {
-    LoadZqCryptoModule(path, verifiedFd);
+    LoadZqCryptoModule(path, verified);
 }
 
 yxcZqCryptoManager::~yxcZqCryptoManager()
@@ -141,18 +120,28 @@ yxcZqCryptoManager::~yxcZqCryptoManager()
 
 bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path)
 {
-    return LoadZqCryptoModule(path, -1);
+    return LoadZqCryptoModule(path, nullptr);
 }
 
-bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, int verifiedFd)
+bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, const yxcZqModuleFile* verified)
 {
     // A second load would otherwise leak the open context and the loader's handle.
     UnLoadZqCryptoModule();
 
-    m_hModule =
-        verifiedFd >= 0 ? OpenVerifiedImage(verifiedFd) : dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    // Only a file the loader refuses, or one that loads but is no usable module, is broken and
+    // deleted; a load that failed for a reason of this process, or because the path no longer
+    // names the verified file, leaves the file alone.
+    bool fileRefused = false;
+    if (verified != nullptr) {
+        m_hModule = verified->Load(fileRefused);
+    } else {
+        m_hModule = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        fileRefused = m_hModule == nullptr;
+    }
     if (m_hModule == nullptr) {
-        yx::cmn::yxcFileUtil::Delete(path);
+        if (fileRefused) {
+            yx::cmn::yxcFileUtil::Delete(path);
+        }
         return false;
     }
     yxfZqEntry entry = nullptr;

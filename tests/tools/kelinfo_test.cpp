@@ -287,7 +287,8 @@ TEST_F(KelinfoTest, FailuresSayWhyAndLeaveNothing)
     const yxsToolRun badModule = yxfRunTool(KELINFO, {"--module", P("top.txt"), "show", P("top.txt")});
     EXPECT_EQ(badModule.status, 2);
     EXPECT_EQ(badModule.err, "kelinfo: the module " + P("top.txt") +
-                                 " is not signed by the vendor's team, or its signature does not verify\n");
+                                 " is not signed by the vendor's team, its signature does not verify, another"
+                                 " user could change it or its folders, or it is open for writing\n");
     EXPECT_TRUE(fs::exists(P("top.txt")));
 
     // A file the vendor signed that is no module: refused as such, and left where it is.

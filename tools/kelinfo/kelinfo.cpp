@@ -5,6 +5,7 @@
 #include "kelInfoCreate.h"
 #include "kelToolCli.h"
 #include "kelcUtil.h"
+#include "plat/yxFdIo.h"
 #include "yxCore/yxcPathUtil.h"
 #include "yxCore/yxfCore.h"
 #include "yxcZqCryptoManager.h"
@@ -80,37 +81,23 @@ struct Options {
 // Copies a regular file to a new file at to (mode 0600); false when it cannot.
 bool CopyRegularFile(const std::string& from, const std::string& to)
 {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (in < 0) {
+    yx::plat::yxcFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!in.IsOpen()) {
         return false;
     }
     struct stat st;
-    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool ok = out >= 0 && fstat(in, &st) == 0 && S_ISREG(st.st_mode);
+    yx::plat::yxcFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    bool ok = out.IsOpen() && fstat(in.Get(), &st) == 0 && S_ISREG(st.st_mode);
     char buffer[65536];
     while (ok) {
-        const ssize_t got = read(in, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            ok = got == 0;
+        size_t got = 0;
+        ok = yx::plat::yxfReadAtMost(in.Get(), buffer, sizeof(buffer), got) &&
+             yx::plat::yxfWriteAll(out.Get(), buffer, got);
+        if (got < sizeof(buffer)) {
             break;
         }
-        for (ssize_t done = 0; ok && done < got;) {
-            const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            ok = put > 0;
-            done += put > 0 ? put : 0;
-        }
     }
-    close(in);
-    if (out >= 0 && close(out) != 0) {
-        ok = false;
-    }
-    return ok;
+    return out.Close() && ok;
 }
 
 // The vendor module, verified and loaded as the helper does it; freed when the tool ends.
@@ -148,11 +135,12 @@ public:
         m_pManager = yxcZqCryptoManager::GetInstance(m_copy);
         if (m_pManager == nullptr) {
             Error(kTool, "the module " + path +
-                             " is not signed by the vendor's team, or its signature does not verify");
+                             " is not signed by the vendor's team, its signature does not verify, another"
+                             " user could change it or its folders, or it is open for writing");
             return false;
         }
-        // A signed file that does not load: the manager has removed the copy, not the file.
-        if (access(m_copy.c_str(), F_OK) != 0) {
+        // A signed file that does not load: the manager may remove the copy, never the file named.
+        if (!m_pManager->IsModuleLoaded() || access(m_copy.c_str(), F_OK) != 0) {
             Error(kTool, "the module " + path +
                              " is signed by the vendor's team but cannot be loaded as the vendor module");
             m_pManager = nullptr;

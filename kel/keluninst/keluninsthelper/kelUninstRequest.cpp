@@ -40,7 +40,7 @@ keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::f
     if (!trust.IsTrustedPath(paths.productDir) || !trust.IsTrustedPath(paths.modulePath)) {
         return UnloadAndRefuse(util);
     }
-    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(paths.modulePath);
+    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(paths.modulePath, trust);
     if (manager == nullptr) {
         return kelUNINST_RESULT_NO_MANAGER;
     }

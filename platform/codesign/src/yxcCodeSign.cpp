@@ -149,6 +149,8 @@ const char* yxfSignStatusName(yxeSignStatus status)
         return "OutsideValidity";
     case yxeSignStatus::BadTimestamp:
         return "BadTimestamp";
+    case yxeSignStatus::DigestNotAccepted:
+        return "DigestNotAccepted";
     }
     return "Unknown";
 }
@@ -184,6 +186,8 @@ const char* yxfSignStatusMessage(yxeSignStatus status)
         return "a certificate of the signature is outside its validity dates";
     case yxeSignStatus::BadTimestamp:
         return "the signature's timestamp does not verify";
+    case yxeSignStatus::DigestNotAccepted:
+        return "signed with a digest that is not accepted (SHA-256, SHA-384 or SHA-512 are): sign it again";
     }
     return "cannot be checked for an unknown reason";
 }

@@ -270,41 +270,72 @@ TEST_F(ZqManager, PublicKeyEncryptionReachesTheModule)
     EXPECT_EQ(std::string(plain, plain + plainLen), "abc");
 }
 
-// An image that stays loaded under "/proc/self/fd/<n>" must not be handed back when a later
-// verified snapshot happens to get descriptor number n.
-TEST_F(ZqManager, ResidentImageUnderADescriptorNameIsNotReused)
+// An older module once loaded from the same path and still resident must not be handed back
+// for the file that path names now: the loader would match it by name alone.
+TEST_F(ZqManager, ResidentImageOfAnEarlierFileAtThePathIsNotReused)
 {
-    const std::string stale = Install(ZQCF_INITFAIL_PATH, "stale.dylib");
-    const int source = open(stale.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(source, 0);
-    // The numbers the next opens will get: the lowest free ones.
-    std::vector<int> numbers;
-    std::vector<void*> handles;
-    for (int i = 0; i < 4; ++i) {
-        const int fd = fcntl(source, F_DUPFD_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
-        numbers.push_back(fd);
-    }
-    for (const int fd : numbers) {
-        void* handle = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_LAZY | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        handles.push_back(handle);
-    }
-    for (const int fd : numbers) {
-        close(fd);
-    }
+    const std::string path = Install(ZQCF_INITFAIL_PATH);
+    void* stale = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(stale, nullptr) << dlerror();
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    Install(ZQCF_PATH);
 
-    const std::string path = Install(ZQCF_PATH);
     yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(path);
     ASSERT_NE(manager, nullptr);
-    EXPECT_TRUE(RoundTrips(manager)) << "the resident image was loaded instead of the verified one";
+    EXPECT_TRUE(RoundTrips(manager)) << "the resident image was used instead of the verified file";
+    EXPECT_TRUE(yxtest::Exists(path));
+    EXPECT_TRUE(yxcZqCryptoManager::FreeInstance());
+    dlclose(stale);
+}
+
+// The module is loaded from its installed path: a library it ships beside itself, found through
+// its run path "$ORIGIN", is found. Without that library beside it the loader refuses the
+// module, which is then broken as installed and deleted.
+TEST_F(ZqManager, ALibraryBesideTheModuleIsFoundThroughItsOrigin)
+{
+    const std::string path = Install(ZQCF_SIBLINGUSER_PATH);
+    const std::string sibling = Install(ZQCF_SIBLING_PATH, "libzqcf_sibling.so");
+    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(path);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->IsModuleLoaded());
+    EXPECT_TRUE(RoundTrips(manager));
     EXPECT_TRUE(yxtest::Exists(path));
     EXPECT_TRUE(yxcZqCryptoManager::FreeInstance());
 
-    for (void* handle : handles) {
-        dlclose(handle);
+    ASSERT_EQ(unlink(sibling.c_str()), 0);
+    manager = yxcZqCryptoManager::GetInstance(path);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(manager->IsModuleLoaded());
+    EXPECT_FALSE(yxtest::Exists(path));
+}
+
+// Failures of the loading mechanism, not of the file: a writer holding the module open, or a
+// folder on the way that another user could change. The module is refused for now and kept.
+TEST_F(ZqManager, ALoadRefusedForAReasonOfOursKeepsTheModule)
+{
+    const std::string path = Install(ZQCF_PATH);
+    {
+        const int writer = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        EXPECT_EQ(yxcZqCryptoManager::GetInstance(path), nullptr) << "loaded while open for writing";
+        close(writer);
+        EXPECT_TRUE(yxtest::Exists(path));
     }
-    close(source);
+    {
+        ASSERT_EQ(chmod(m_dir.Path().c_str(), 0777), 0);
+        EXPECT_EQ(yxcZqCryptoManager::GetInstance(path), nullptr) << "loaded from a folder anyone may change";
+        ASSERT_EQ(chmod(m_dir.Path().c_str(), 0700), 0);
+        EXPECT_TRUE(yxtest::Exists(path));
+    }
+    {
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        EXPECT_EQ(yxcZqCryptoManager::GetInstance(path), nullptr) << "loaded a file anyone may write";
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        EXPECT_TRUE(yxtest::Exists(path));
+    }
+    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(path);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(RoundTrips(manager));
 }
 
 } // namespace

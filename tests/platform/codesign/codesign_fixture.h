@@ -82,12 +82,13 @@ inline void PutBigEndian(std::vector<uint8_t>& out, uint64_t v, int bytes)
 
 // Signs the file at path as the vendor without the library: the code directory is laid out here
 // byte by byte in the given version (1: no signed length; 2: the current one), and the openssl
-// command makes the CMS block. The directory carries requirement as its requirements text, and
-// the block the certificates of the PEM file extraCerts besides the vendor's chain. True when the
-// file was rewritten.
+// command makes the CMS block with the given digest. The directory carries requirement as its
+// requirements text, and the block the certificates of the PEM file extraCerts besides the
+// vendor's chain. True when the file was rewritten.
 inline bool SignByHand(const std::string& path, int version,
                        const std::string& requirement = VendorRequirement(),
-                       const std::string& extraCerts = std::string())
+                       const std::string& extraCerts = std::string(),
+                       const std::string& digest = "sha256")
 {
     const std::vector<uint8_t> original = yxtest::ReadBytes(path);
     std::vector<uint8_t> cd = {'Y', 'X', 'C', 'D', static_cast<uint8_t>(version), 1, 0, 0};
@@ -114,7 +115,7 @@ inline bool SignByHand(const std::string& path, int version,
     if (!Run({YX_TEST_OPENSSL, "cms",
               "-sign",         "-binary",
               "-nodetach",     "-nosmimecap",
-              "-md",           "sha256",
+              "-md",           digest,
               "-outform",      "DER",
               "-in",           path + ".cd",
               "-out",          path + ".block",
@@ -135,7 +136,7 @@ inline bool SignByHand(const std::string& path, int version,
     return !block.empty();
 }
 
-// A private folder under /tmp for each test, and signed files in it.
+// A private temporary folder for each test, and signed files in it.
 class SigningTest : public yxtest::TempDirTest {
 protected:
     // Some bytes that look like nothing in particular, then signed.

@@ -340,11 +340,15 @@ TEST_F(SignatureTest, EmptyOriginalAndLargerFilesSign)
 TEST(SignStatusName, EveryStatusHasItsOwnName)
 {
     std::vector<std::string> names;
-    for (int s = 0; s <= static_cast<int>(yxeSignStatus::UnsafeLocation); ++s) {
+    std::vector<std::string> messages;
+    for (int s = 0; s <= static_cast<int>(yxeSignStatus::DigestNotAccepted); ++s) {
         names.push_back(yxfSignStatusName(static_cast<yxeSignStatus>(s)));
+        messages.push_back(yxfSignStatusMessage(static_cast<yxeSignStatus>(s)));
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(std::unique(messages.begin(), messages.end()), messages.end());
     EXPECT_STREQ(yxfSignStatusName(yxeSignStatus::Ok), "Ok");
 }
 
@@ -465,4 +469,24 @@ TEST_F(SignatureTest, BlockAtItsBoundsPassesAndJustOverIsRefused)
     const std::string dear = PathOf("dear");
     ASSERT_GT(signPadded(dear, 0, PathOf("dear.pem")), 0u);
     EXPECT_EQ(cstest::Check(dear, cstest::VendorRequirement()), yxeSignStatus::Malformed);
+// A signer digest outside SHA-2 is its own refusal, not a signature that fails to match: the
+// same directory signed by the openssl command with each digest.
+TEST_F(SignatureTest, ADigestNotAcceptedIsSaidAsSuch)
+{
+    const struct {
+        const char* digest;
+        yxeSignStatus expected;
+    } cases[] = {
+        {"sha256", yxeSignStatus::Ok},
+        {"sha512", yxeSignStatus::Ok},
+        {"sha1", yxeSignStatus::DigestNotAccepted},
+        {"sha224", yxeSignStatus::DigestNotAccepted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digest);
+        const std::string path = PathOf(c.digest);
+        yxtest::WriteBytes(path, std::vector<uint8_t>(2000, 7));
+        ASSERT_TRUE(cstest::SignByHand(path, 2, cstest::VendorRequirement(), std::string(), c.digest));
+        EXPECT_EQ(cstest::Check(path, cstest::VendorRequirement()), c.expected);
+    }
 }

@@ -39,11 +39,15 @@
 // certificate's key must be RSA of at most 4096 bits or an elliptic curve of at most 521 bits
 // before any signature is verified: a refusal then costs about what a genuine check costs.
 //
+// Critical extensions under 1.2.840.113635.100.6 (the markers that requirements test, which real
+// code-signing certificates mark critical) are accepted anywhere in the chain; every other
+// critical extension that OpenSSL does not handle refuses it.
+//
 // Requirement texts (an optional "designated =>" prefix, then):
 //   expr   := term { "or" term }          term := factor { "and" factor }
 //   factor := "(" expr ")" | identifier "<text>" | anchor apple generic
 //           | certificate <slot>[field.<OID>]               (the extension exists)
-//           | certificate <slot>[subject.OU] = <word>|"<text>" (the single OU equals it)
+//           | certificate <slot>[subject.OU] = <word>|"<text>" (the first OU equals it)
 //   slot   := leaf | root | <N>   (0 = leaf, counted along the verified chain; N <= 31)
 // Parentheses nest at most 16 deep; text is "..." with \" and \\ as the only escapes.
 // Comments /* ... */ count as blanks, so "/* exists */" may follow a field. "and" binds
@@ -76,6 +80,7 @@ enum class yxeSignStatus : int {
     UnsafeLocation,    // a process whose executable another user could stall or alter (see below)
     OutsideValidity,   // asked for: a certificate of the chain is expired or not yet valid
     BadTimestamp,      // asked for: the timestamp token does not verify against its anchor
+    DigestNotAccepted, // the signer used a digest other than SHA-256, SHA-384 or SHA-512
 };
 
 // Check flags (yxsCheckOptions::flags).

@@ -13,6 +13,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cstring>
 #include <memory>
 
 namespace yx {
@@ -128,6 +129,38 @@ bool LeafMaySignCode(X509* leaf)
     return true;
 }
 
+// Code-signing certificates mark the platform vendor's own extensions (1.2.840.113635.100.6.*)
+// critical. They are facts for requirements to test, not constraints for the chain: they pass.
+// Any other critical extension OpenSSL does not handle still refuses the chain.
+bool IsVendorMarkerArc(const ASN1_OBJECT* obj)
+{
+    static const char kArc[] = "1.2.840.113635.100.6.";
+    char oid[160];
+    const int n = OBJ_obj2txt(oid, sizeof(oid), obj, 1);
+    return n > 0 && static_cast<size_t>(n) < sizeof(oid) && static_cast<size_t>(n) > sizeof(kArc) - 1 &&
+           std::strncmp(oid, kArc, sizeof(kArc) - 1) == 0;
+}
+
+int AcceptVendorCriticalMarkers(int ok, X509_STORE_CTX* ctx)
+{
+    if (ok || X509_STORE_CTX_get_error(ctx) != X509_V_ERR_UNHANDLED_CRITICAL_EXTENSION) {
+        return ok;
+    }
+    X509* cert = X509_STORE_CTX_get_current_cert(ctx);
+    if (!cert) {
+        return 0;
+    }
+    for (int i = 0; i < X509_get_ext_count(cert); ++i) {
+        X509_EXTENSION* ext = X509_get_ext(cert, i);
+        if (X509_EXTENSION_get_critical(ext) && !X509_supported_extension(ext) &&
+            !IsVendorMarkerArc(X509_EXTENSION_get_object(ext))) {
+            return 0;
+        }
+    }
+    X509_STORE_CTX_set_error(ctx, X509_V_OK);
+    return 1;
+}
+
 yxsCertFacts FactsOf(X509* cert)
 {
     yxsCertFacts facts;
@@ -145,7 +178,7 @@ yxsCertFacts FactsOf(X509* cert)
          pos = X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, pos)) {
         unsigned char* utf8 = nullptr;
         const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, pos)));
-        // An OU that does not convert still counts, so that "exactly one OU" stays honest.
+        // An OU that does not convert still holds its place, so that "the first OU" stays honest.
         facts.subjectOUs.emplace_back(n >= 0 && utf8
                                           ? std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(n))
                                           : std::string());
@@ -170,6 +203,7 @@ yxeSignStatus VerifyChain(CMS_ContentInfo* cms, X509* signer, std::vector<yxsCer
     // must stay verifiable for its whole life. Callers who want them judged do so afterwards.
     X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(ctx.get()),
                                 X509_V_FLAG_X509_STRICT | X509_V_FLAG_NO_CHECK_TIME);
+    X509_STORE_CTX_set_verify_cb(ctx.get(), AcceptVendorCriticalMarkers);
     if (X509_verify_cert(ctx.get()) != 1 || !LeafMaySignCode(signer)) {
         return yxeSignStatus::UntrustedChain;
     }
@@ -206,7 +240,7 @@ yxeSignStatus VerifyDecoded(CMS_ContentInfo* cms, std::vector<yxsCertFacts>& cha
                             X509* anchor)
 {
     if (!IsStrongDigest(cms)) {
-        return yxeSignStatus::BadSignature;
+        return yxeSignStatus::DigestNotAccepted;
     }
     // The signature alone first; the chain is built below against the one anchor given.
     if (CMS_verify(cms, nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1) {

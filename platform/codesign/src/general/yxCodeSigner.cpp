@@ -93,12 +93,13 @@ yxeSignerStatus LoadIdentity(const yxsSignerKey& key, Identity& id)
     return yxeSignerStatus::Ok;
 }
 
-// The leaf's single organisational unit, if it is a plain word that needs no quoting.
+// The leaf's first organisational unit (the team; later ones name departments and the like), if
+// it is a plain word that needs no quoting.
 bool TeamOf(X509* leaf, std::string& team)
 {
     X509_NAME* subject = X509_get_subject_name(leaf);
     const int pos = X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, -1);
-    if (pos < 0 || X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, pos) >= 0) {
+    if (pos < 0) {
         return false;
     }
     const ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, pos));

@@ -467,7 +467,7 @@ bool yxcRequirement::EvaluateNode(size_t index, const yxsSigningFacts& facts) co
     }
     case Kind::CertOU: {
         const yxsCertFacts* cert = CertAt(facts, n.slot);
-        return cert && cert->subjectOUs.size() == 1 && cert->subjectOUs[0] == n.text;
+        return cert && !cert->subjectOUs.empty() && cert->subjectOUs[0] == n.text;
     }
     }
     return false;

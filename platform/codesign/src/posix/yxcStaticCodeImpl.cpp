@@ -127,8 +127,8 @@ yxeSignStatus yxcStaticCodeImpl::CopySigningInformation(yxSigningInformation& in
     yxSigningInformation result;
     result[yxSIGN_INFO_IDENTIFIER] = m_directory.identifier;
     result[yxSIGN_INFO_REQUIREMENTS] = m_directory.requirements;
-    // The team is the leaf's organisational unit, when it names exactly one.
-    if (!facts.chain.empty() && facts.chain[0].subjectOUs.size() == 1) {
+    // The team is the leaf's first organisational unit; later ones name departments and the like.
+    if (!facts.chain.empty() && !facts.chain[0].subjectOUs.empty()) {
         result[yxSIGN_INFO_TEAMID] = facts.chain[0].subjectOUs[0];
     }
     info = std::move(result);
@@ -144,7 +144,7 @@ void yxcStaticCodeImpl::CopyClaimedInformation(yxSigningInformation& info) const
     std::vector<std::string> ous;
     if (yxfCmsClaimedSigner(m_snapshot.Block(), subject, ous)) {
         result[yxSIGN_INFO_SIGNER] = subject;
-        if (ous.size() == 1) {
+        if (!ous.empty()) {
             result[yxSIGN_INFO_TEAMID] = ous[0];
         }
     }

@@ -113,4 +113,17 @@ TEST_F(UninstRequest, PathsWithShellCharactersAreRunAsTheyStand)
     EXPECT_FALSE(std::filesystem::exists("/pwned"));
 }
 
+// A module that needs a library shipped beside it (found through its run path, "$ORIGIN") is
+// loaded from its installed path, where it finds that library.
+TEST_F(UninstRequest, AModuleFindsTheLibraryBesideIt)
+{
+    Build(ZQCF_SIBLINGUSER_PATH, ZQCF_PATH);
+    ASSERT_TRUE(yxtest::CopyFile(ZQCF_SIBLING_PATH, m_Product + "libzqcf_sibling.so"));
+    int replies = 0;
+    std::string atReply;
+    EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_REPLIED);
+    EXPECT_EQ(atReply, "ran\n");
+    EXPECT_TRUE(std::filesystem::exists(m_Product + "libzqcf_osx_u.dylib"));
+}
+
 } // namespace
