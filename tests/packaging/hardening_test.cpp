@@ -109,7 +109,7 @@ TEST_P(Hardening, NoFolderOfTheBuildMachine)
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_GT(bytes.size(), 0u) << GetParam();
     ASSERT_TRUE(Contains(Command({"readelf", "-W", "-S", GetParam()}).out, " .debug_info")) << GetParam();
-    for (const std::string folder : {std::string(KEL_SOURCE_DIR), std::string(KEL_BINARY_DIR)}) {
+    for (const std::string& folder : {std::string(KEL_SOURCE_DIR), std::string(KEL_BINARY_DIR)}) {
         const size_t at = bytes.find(folder);
         EXPECT_EQ(at, std::string::npos)
             << GetParam() << " holds " << folder << ": \"" << bytes.substr(at, 120) << "\"";

@@ -334,11 +334,13 @@ TEST_F(Package, ManualPageNamesThisBuildsPaths)
         {"gzip", "-dc",
          P().dir.PathOf("root/" + InPackage(std::string(KEL_MAN_DIR) + "/man8", "keluninsthelper.8.gz"))});
     ASSERT_EQ(page.status, 0);
-    EXPECT_TRUE(Contains(page.out, kSocket)) << page.out;
-    EXPECT_TRUE(Contains(page.out, kService)) << page.out;
-    EXPECT_TRUE(Contains(page.out, InPackage(KEL_LIBEXEC_DIR, "keluninsthelper").substr(1))) << page.out;
-    EXPECT_FALSE(Contains(page.out, "@")) << "an unreplaced setting";
-    EXPECT_FALSE(Contains(page.out, "<vendor domain>"));
+    // roff marks a full stop inside a word with "\&".
+    const std::string text = std::regex_replace(page.out, std::regex(R"(\\&)"), "");
+    EXPECT_TRUE(Contains(text, kSocket)) << text;
+    EXPECT_TRUE(Contains(text, kService)) << text;
+    EXPECT_TRUE(Contains(text, InPackage(KEL_LIBEXEC_DIR, "keluninsthelper").substr(1))) << text;
+    EXPECT_FALSE(Contains(text, "@")) << "an unreplaced setting";
+    EXPECT_FALSE(Contains(text, "<vendor domain>"));
 }
 
 // The programs are stripped; the debug package holds their debug information under their build
