@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with Clang (ASan + UBSan) and runs each for the given seconds.
 #   scripts/fuzz.sh SECONDS [TARGET...]     e.g. scripts/fuzz.sh 60 fuzz_utf
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift || true
 bash scripts/setup.sh

@@ -21,8 +21,8 @@
 # The build folder is made private (mode 0700, CMakeCache.txt 0600): it holds the key values.
 # KEL_PACKAGE_BUILD chooses another build folder.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-src=$PWD
+. "$(dirname "$0")/lib.sh"
+src=$yx_root
 
 say() { echo "package: $*"; }
 # fail SENTENCE...: each argument a line on standard error; exit status 1.
@@ -45,10 +45,6 @@ step() {
   first=$(tail -n +"$start" "$log" | grep -n -m 1 -E '^(CMake Error|CPack Error|FAILED:)|error:' | cut -d: -f1)
   tail -n +"$((start + ${first:-1} - 1))" "$log" | head -n 60 >&2
   fail "Failed while $what. The whole output is in $log."
-}
-
-cache_value() { # cache_value FOLDER NAME
-  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
 }
 
 # build_package FOLDER [CMAKE_SETTING...]: configures, refuses development values that were not
@@ -78,8 +74,8 @@ build_package() {
   fi
 
   local dev allowed
-  dev=$(cache_value "$build" KEL_BUILD_DEV_VALUES)
-  allowed=$(cache_value "$build" KEL_ALLOW_DEV_KEYS)
+  dev=$(yx_build_setting "$build" KEL_BUILD_DEV_VALUES)
+  allowed=$(yx_build_setting "$build" KEL_ALLOW_DEV_KEYS)
   if [ -n "$dev" ] && [ "$allowed" != ON ]; then
     fail "This build would carry development key material (${dev//;/, })." \
       "A package made from it must never reach a production machine, so none is made unless you allow it." \
@@ -98,7 +94,7 @@ build_package() {
   # makes on its own the same on every machine.
   step "making the packages" sh -c 'umask 022 && exec cpack --config "$1/CPackConfig.cmake" -B "$1" -G DEB' sh "$build"
   local name
-  name=$(cache_value "$build" KEL_PACKAGE_NAME)
+  name=$(yx_build_setting "$build" KEL_PACKAGE_NAME)
   main_deb=$(ls "$build/${name}"_*.deb)
   debug_deb=$(ls "$build/${name}"-dbg_*.deb)
 }

@@ -16,8 +16,8 @@
 # Commands run inside through nsenter into the namespaces of the container's PID 1:
 # --register=no leaves no machine for machinectl or systemd-run -M to address.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-src=$PWD
+. "$(dirname "$0")/lib.sh"
+src=$yx_root
 started=$(date +%s)
 
 suite=bookworm
@@ -77,14 +77,11 @@ trap 'exit 130' INT TERM
 unshare --pid --mount --uts --ipc --net --fork true 2>/dev/null || skip "cannot create namespaces here"
 grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null || true
 grep -qw overlay /proc/filesystems || skip "no overlay file system for a throwaway copy of the root"
-missing=()
-command -v systemd-nspawn >/dev/null || missing+=(systemd-container)
-command -v debootstrap >/dev/null || missing+=(debootstrap)
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "setup: installing ${missing[*]}"
-    { DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
-        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; } \
-        >/dev/null 2>&1 || skip "systemd-nspawn or debootstrap missing and cannot be installed (${missing[*]})"
+# systemd-nspawn and debootstrap come with the packages the setup script installs.
+if ! command -v systemd-nspawn >/dev/null || ! command -v debootstrap >/dev/null; then
+    bash "$src/scripts/setup.sh" >/dev/null 2>&1 || true
+    command -v systemd-nspawn >/dev/null && command -v debootstrap >/dev/null ||
+        skip "systemd-nspawn or debootstrap missing and cannot be installed (scripts/setup.sh)"
 fi
 
 # The Debian mirror apt uses here (deb822 or one-line sources), else Debian's own.
@@ -172,8 +169,8 @@ build_all() {
     deb=$(grep '\.deb$' "$build/e2e-package.log" | grep -v -- '-dbg_' | head -n 1)
     [ -f "$deb" ] || return 1
     note "package: $(basename "$deb")"
-    domain=$(sed -n 's/^KEL_VENDOR_DOMAIN:STRING=//p' "$build/CMakeCache.txt")
-    product=$(sed -n 's/^KEL_PRODUCT_DIR:STRING=//p' "$build/CMakeCache.txt")
+    domain=$(yx_build_setting "$build" KEL_VENDOR_DOMAIN)
+    product=$(yx_build_setting "$build" KEL_PRODUCT_DIR)
     product=${product%/}
     cmake --build "$build" -j 2 --target yxloghome keldemo_uninst keldemo_uninst_unsigned zqcf >>"$build/e2e-package.log" 2>&1 &&
         cp "$deb" "$run/in/" &&
@@ -303,8 +300,8 @@ check "$user's session active on seat0: \$loghome\$ is /home/$user" seat_session
 helper_id=$domain.keluninsthelper
 socket_unit=$helper_id.socket
 service_unit=$helper_id.service
-socket_path=$(sed -n 's/^KEL_RUN_DIR:STRING=//p' "$build/CMakeCache.txt")/$helper_id
-package=$(sed -n 's/^KEL_PACKAGE_NAME:STRING=//p' "$build/CMakeCache.txt")
+socket_path=$(yx_build_setting "$build" KEL_RUN_DIR)/$helper_id
+package=$(yx_build_setting "$build" KEL_PACKAGE_NAME)
 uninstaller="$product/KEL/keluninst.app/Contents/MacOS/keluninst"
 record="$product/uninstall.record"
 unit_show() { inside systemctl show -p "$2" --value "$1"; } # unit_show UNIT PROPERTY

@@ -59,6 +59,10 @@ public:
     // a regular file of at most kelINFO_FILE_MAX bytes whose elements nest at most
     // kelINFO_NESTING_MAX deep, or it is not read.
     bool GetKelInfoData(const yx::cmn::yxString& path, yx::cmn::yxString& out);
+    // The decrypted information file at infoPath itself (no lookup), within the same bounds, and
+    // with trusted owners set, only a file they trust. Every reader of an information file
+    // goes through here or through GetKelInfoData.
+    bool ReadKelInfoFile(const yx::cmn::yxString& infoPath, yx::cmn::yxString& out);
 
     // True when the file at path has an entry under a folder entry of program and its
     // SHA-256 matches the recorded hash (or sub-hash).

@@ -3,7 +3,6 @@
 
 #include "kelDefine.h"
 #include "kelcCrypto.h"
-#include "kelcUtil.h"
 #include "yxCore/yxcPathUtil.h"
 #include "yxCore/yxcStringUtil.h"
 
@@ -146,7 +145,7 @@ keleEntrySearch _kelfFindFileEntry(kelsINFO_DOCUMENT& doc, const yxString& progr
     }
 }
 
-bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc)
+bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc, const yxString& actual)
 {
     yxString hash;
     if (!doc.markup.GetAttribText(kelATTR_NAME_HASH, hash)) {
@@ -156,8 +155,7 @@ bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc)
     if (!doc.markup.GetAttribText(kelATTR_NAME_SUB_HASH, subHash)) {
         subHash.clear();
     }
-    return _kelfHashAccepted(hash, subHash,
-                             kelcUtil::GetFileHash(doc.hashPath.empty() ? doc.filePath : doc.hashPath));
+    return _kelfHashAccepted(hash, subHash, actual);
 }
 
 bool _kelfHashAccepted(const yxString& hash, const yxString& subHash, const yxString& actual)

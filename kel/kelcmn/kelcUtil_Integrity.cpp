@@ -10,7 +10,8 @@ using yx::cmn::yxString;
 
 namespace {
 
-bool CheckDocument(kel::cmn::kelsINFO_DOCUMENT& doc, const yxString& program)
+// hashSource: where the installed file's bytes are read for its hash.
+bool CheckDocument(kel::cmn::kelsINFO_DOCUMENT& doc, const yxString& program, const yxString& hashSource)
 {
     // The information file cannot record its own hash; it vouches for itself by its version.
     if (kel::cmn::_kelfIsInfoFile(doc)) {
@@ -23,7 +24,7 @@ bool CheckDocument(kel::cmn::kelsINFO_DOCUMENT& doc, const yxString& program)
         kel::cmn::kelENTRY_FOUND) {
         return false;
     }
-    return kel::cmn::_kelfEntryHashMatches(doc);
+    return kel::cmn::_kelfEntryHashMatches(doc, kelcUtil::GetFileHash(hashSource));
 }
 
 } // namespace
@@ -31,7 +32,8 @@ bool CheckDocument(kel::cmn::kelsINFO_DOCUMENT& doc, const yxString& program)
 bool kelcUtil::CheckIntegrity(const yxString& path, const yxString& program)
 {
     kel::cmn::kelsINFO_DOCUMENT doc;
-    return kel::cmn::_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc) && CheckDocument(doc, program);
+    return kel::cmn::_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc) &&
+           CheckDocument(doc, program, doc.filePath);
 }
 
 bool kelcUtil::CheckOpenFileIntegrity(const yxString& path, int fd, const yxString& program)
@@ -41,6 +43,7 @@ bool kelcUtil::CheckOpenFileIntegrity(const yxString& path, int fd, const yxStri
     }
     kel::cmn::kelsINFO_DOCUMENT doc;
     // The descriptor's own link reaches the open file, not whatever path names now.
-    doc.hashPath = "/proc/self/fd/" + std::to_string(fd);
-    return kel::cmn::_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc) && CheckDocument(doc, program);
+    const yxString held = "/proc/self/fd/" + std::to_string(fd);
+    return kel::cmn::_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc) &&
+           CheckDocument(doc, program, held);
 }

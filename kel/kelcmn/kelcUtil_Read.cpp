@@ -2,6 +2,8 @@
 #include "kelDefine.h"
 #include "kelcCrypto.h"
 #include "kelcUtil_Document.h"
+#include "kelfPlainText.h"
+#include "plat/yxFdIo.h"
 #include "plat/yxcTrustedOwners.h"
 #include "yxCore/yxcFileUtil.h"
 #include "yxCore/yxcPathUtil.h"
@@ -12,9 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 using yx::cmn::yxcFileUtil;
@@ -35,22 +34,6 @@ bool IsTrusted(const yx::plat::yxcTrustedOwners* trust, const yxString& path)
     return trust == nullptr || trust->IsTrustedPath(path.empty() ? "." : path);
 }
 
-bool ReadFull(int fd, uint8_t* to, size_t n)
-{
-    while (n > 0) {
-        const ssize_t got = read(fd, to, n);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        to += got;
-        n -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
 // The file's bytes, when it is a regular file of 1 to kelINFO_FILE_MAX bytes. It is looked at
 // before it is opened, so nothing else is ever opened; the open itself cannot block, and what
 // was opened must be what was looked at.
@@ -60,19 +43,18 @@ bool ReadBoundedFile(const yxString& path, std::vector<uint8_t>& data)
     if (path.empty() || stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) {
         return false;
     }
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    const yx::plat::yxcFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return false;
     }
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == before.st_dev &&
+    bool ok = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == before.st_dev &&
               st.st_ino == before.st_ino && st.st_size > 0 &&
               static_cast<uint64_t>(st.st_size) <= kelINFO_FILE_MAX;
     if (ok) {
         data.assign(static_cast<size_t>(st.st_size), 0);
-        ok = ReadFull(fd, data.data(), data.size());
+        ok = yx::plat::yxfReadExactly(fd.Get(), data.data(), data.size());
     }
-    close(fd);
     return ok;
 }
 
@@ -112,12 +94,7 @@ bool _kelfReadInfoText(kelcCrypto* crypto, const yxString& path, yxString& text)
     if (!crypto->DecryptData(data.data(), length, plain.data(), length)) {
         return false;
     }
-    // Text ends at its first zero byte, and never beyond what the module produced.
-    const size_t produced = std::min<size_t>(length, plain.size());
-    const void* zero = std::memchr(plain.data(), 0, produced);
-    const size_t textLength =
-        zero != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - plain.data()) : produced;
-    yxString decrypted(reinterpret_cast<const char*>(plain.data()), textLength);
+    yxString decrypted = _kelfPlainText(plain, length);
     if (!yx::cmn::yxfXmlNestingWithin(decrypted, kelINFO_NESTING_MAX)) {
         return false;
     }

@@ -116,7 +116,7 @@ TEST_P(Hardening, NoFolderOfTheBuildMachine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Hardening, ::testing::Values(KEL_HELPER, KEL_SIGNTOOL, KEL_INFOTOOL));
+INSTANTIATE_TEST_SUITE_P(Programs, Hardening, ::testing::Values(KEL_HELPER, KELCODESIGN, KELINFO));
 
 // Every compilation of the optimised build gets the hardening flags, as blhc checks a Debian
 // build log: a target that set its own flags would lose them.

@@ -200,7 +200,7 @@ TEST_F(Package, ControlFields)
 TEST_F(Package, DependsOnThePackagesOfItsLibraries)
 {
     const std::string depends = Field(P().main, "Depends");
-    for (const char* program : {KEL_HELPER, KEL_SIGNTOOL, KEL_INFOTOOL}) {
+    for (const char* program : {KEL_HELPER, KELCODESIGN, KELINFO}) {
         std::istringstream lines(Command({"readelf", "-d", program}).out);
         std::string line;
         int needed = 0;
@@ -352,8 +352,8 @@ TEST_F(Package, StrippedProgramsWithSeparateDebugInformation)
         std::string packaged;
     } programs[] = {
         {KEL_HELPER, InPackage(KEL_LIBEXEC_DIR, "keluninsthelper")},
-        {KEL_SIGNTOOL, InPackage(KEL_BIN_DIR, "kelcodesign")},
-        {KEL_INFOTOOL, InPackage(KEL_BIN_DIR, "kelinfo")},
+        {KELCODESIGN, InPackage(KEL_BIN_DIR, "kelcodesign")},
+        {KELINFO, InPackage(KEL_BIN_DIR, "kelinfo")},
     };
     for (const auto& program : programs) {
         const std::string packaged = P().dir.PathOf("root/" + program.packaged);

@@ -1,5 +1,6 @@
 // kelinfo end to end on a real folder tree and the built, signed vendor module: create, show,
 // verify, version records; and the helper's integrity check reading what the tool wrote.
+#include "kelDefine.h"
 #include "kelcCrypto.h"
 #include "kelcUtil.h"
 #include "yxTestRunTool.h"
@@ -218,6 +219,50 @@ TEST_F(KelinfoTest, VersionRecords)
     ASSERT_NE(manager, nullptr);
     kelcUtil util(manager);
     EXPECT_TRUE(util.CheckIntegrity(uninst, "keluninst"));
+}
+
+// Both forms of show read the information file as the helper does: a genuine file beyond the
+// size cap or nesting deeper than the nesting cap is refused, never decrypted whole and printed.
+TEST_F(KelinfoTest, ShowReadsTheInformationFileWithinItsBounds)
+{
+    ASSERT_EQ(Kelinfo({"create", "--root", m_product, "--output", m_info}).status, 0);
+    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(m_module);
+    ASSERT_NE(manager, nullptr);
+    kelcCrypto crypto(manager);
+    std::string original;
+    ASSERT_TRUE(crypto.DecryptFileToString(m_info, original));
+    const size_t end = original.rfind("</policy>");
+    ASSERT_NE(end, std::string::npos) << original;
+
+    std::string nested; // with "policy" around it, one level more than the cap
+    for (uint32_t i = 0; i < kel::cmn::kelINFO_NESTING_MAX; ++i) {
+        nested = "<n>" + nested + "</n>";
+    }
+    const struct {
+        const char* what;
+        std::string inserted;
+        bool readable;
+    } cases[] = {
+        {"a comment", "<!-- within the bounds -->", true},
+        {"a comment that takes it over the size cap",
+         "<!--" + std::string(kel::cmn::kelINFO_FILE_MAX, 'x') + "-->", false},
+        {"nesting one level over the cap", nested, false},
+    };
+    for (const auto& c : cases) {
+        std::string text = original;
+        text.insert(end, c.inserted);
+        ASSERT_TRUE(crypto.EncryptStringToFile(text, m_info)) << c.what;
+        for (const bool list : {false, true}) {
+            const yxsToolRun show = list ? Kelinfo({"show", "--list", m_info}) : Kelinfo({"show", m_info});
+            EXPECT_EQ(show.status, c.readable ? 0 : 2) << c.what << (list ? ", --list" : "");
+            if (!c.readable) {
+                EXPECT_TRUE(show.out.empty()) << c.what << ": " << show.out.size() << " bytes printed";
+                EXPECT_NE(show.err.find("cannot be decrypted and read"), std::string::npos) << show.err;
+            } else if (!list) {
+                EXPECT_EQ(show.out, text) << c.what;
+            }
+        }
+    }
 }
 
 TEST_F(KelinfoTest, FailuresSayWhyAndLeaveNothing)

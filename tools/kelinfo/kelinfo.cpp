@@ -4,7 +4,6 @@
 #include "kelDefine.h"
 #include "kelInfoCreate.h"
 #include "kelToolCli.h"
-#include "kelcCrypto.h"
 #include "kelcUtil.h"
 #include "yxCore/yxcPathUtil.h"
 #include "yxcZqCryptoManager.h"
@@ -117,7 +116,8 @@ bool CheckReadable(const std::string& path)
 std::string NotDecrypted(const std::string& file, const Options& options)
 {
     return file + " cannot be decrypted and read with the module " + options.module +
-           ": it is not an information file of this product, or it is damaged";
+           ": it is not an information file of this product, is larger than " +
+           std::to_string(kel::cmn::kelINFO_FILE_MAX) + " bytes, or it is damaged";
 }
 
 // The path as the document records it: relative to the information file's folder.
@@ -174,9 +174,9 @@ int Show(const Options& options, const std::string& file)
         return kUnreadable;
     }
     if (!options.Has(kList)) {
-        kelcCrypto crypto(module.Get());
+        kelcUtil util(module.Get());
         yx::cmn::yxString text;
-        if (!crypto.DecryptFileToString(file, text)) {
+        if (!util.ReadKelInfoFile(file, text)) {
             Error(kTool, NotDecrypted(file, options));
             return kUnreadable;
         }

@@ -1,11 +1,11 @@
 #include "kelUninstRequest.h"
 
+#include "kelDefine.h"
 #include "kelUninstRun.h"
 #include "kelcUtil.h"
+#include "plat/yxFdIo.h"
 #include "plat/yxcTrustedOwners.h"
 #include "yxcZqCryptoManager.h"
-
-#include <unistd.h>
 
 #include <memory>
 
@@ -13,18 +13,16 @@ using yx::cmn::yxString;
 
 namespace {
 
-// Closes the uninstaller's descriptor (and with it the lease) however the request ends.
-struct kelsFD {
-    int fd = -1;
-    ~kelsFD()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
+// The owners the helper trusts: root, and in a sandbox build the user who built it. Decided
+// here alone; everything the request hands them to checks with them.
+const yx::plat::yxcTrustedOwners& TrustedOwners()
+{
+    static const yx::plat::yxcTrustedOwners owners(static_cast<uid_t>(KEL_SETTING_EXTRA_TRUSTED_UID));
+    return owners;
+}
 
-keleUninstResult Refuse(std::unique_ptr<kelcUtil>& util)
+// A request that fails unloads the module, so the next one verifies and loads it afresh.
+keleUninstResult UnloadAndRefuse(std::unique_ptr<kelcUtil>& util)
 {
     // The cipher of util points at the manager: let it go first.
     util.reset();
@@ -36,11 +34,11 @@ keleUninstResult Refuse(std::unique_ptr<kelcUtil>& util)
 
 keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::function<void()>& reply)
 {
-    const yx::plat::yxcTrustedOwners& trust = kelfTrustedOwners();
+    const yx::plat::yxcTrustedOwners& trust = TrustedOwners();
     std::unique_ptr<kelcUtil> util;
     // Nothing is loaded from a place another user could have changed.
     if (!trust.IsTrustedPath(paths.productDir) || !trust.IsTrustedPath(paths.modulePath)) {
-        return Refuse(util);
+        return UnloadAndRefuse(util);
     }
     yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(paths.modulePath);
     if (manager == nullptr) {
@@ -49,14 +47,14 @@ keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::f
 
     util = std::make_unique<kelcUtil>(manager);
     util->SetTrustedOwners(&trust);
-    kelsFD uninst;
-    uninst.fd = kelfOpenUninstaller(paths.uninstPath);
-    if (uninst.fd < 0 || !util->CheckOpenFileIntegrity(paths.uninstPath, uninst.fd, paths.program)) {
-        return Refuse(util);
+    // Held, and with it the lease, until the request ends, however it ends.
+    const yx::plat::yxcFd uninst(kelfOpenUninstaller(paths.uninstPath, trust));
+    if (!uninst.IsOpen() || !util->CheckOpenFileIntegrity(paths.uninstPath, uninst.Get(), paths.program)) {
+        return UnloadAndRefuse(util);
     }
 
     // Whether the uninstaller could be started, and how it ended, is not the helper's business.
-    kelfRunUninstaller(uninst.fd, paths.uninstPath);
+    kelfRunUninstaller(uninst.Get(), paths.uninstPath);
     reply();
     return kelUNINST_RESULT_REPLIED;
 }

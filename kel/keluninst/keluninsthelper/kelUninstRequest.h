@@ -29,4 +29,8 @@ struct kelsUNINSTPATHS {
 // information-file lookup passes, the information file and the uninstaller must be changeable
 // by the trusted owners alone, or the request fails as a mismatch does. The manager stays
 // loaded for later requests unless the request failed.
+//
+// The reply is a callback fired inside the request rather than a result the caller acts on:
+// only the request knows that the uninstaller has run, so it alone answers, once, after the
+// run; no caller can answer a request that failed, which must end the helper unanswered.
 keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::function<void()>& reply);

@@ -1,6 +1,6 @@
 #include "kelUninstRun.h"
 
-#include "kelDefine.h"
+#include "plat/yxFdIo.h"
 #include "plat/yxcTrustedOwners.h"
 
 #include <fcntl.h>
@@ -86,30 +86,23 @@ void QuietStandardDescriptors()
 
 } // namespace
 
-const yx::plat::yxcTrustedOwners& kelfTrustedOwners()
+int kelfOpenUninstaller(const char* path, const yx::plat::yxcTrustedOwners& owners)
 {
-    static const yx::plat::yxcTrustedOwners owners(static_cast<uid_t>(KEL_SETTING_EXTRA_TRUSTED_UID));
-    return owners;
-}
-
-int kelfOpenUninstaller(const char* path)
-{
-    const yx::plat::yxcTrustedOwners& trust = kelfTrustedOwners();
-    if (path == nullptr || !trust.IsTrustedPath(path)) {
+    if (path == nullptr || !owners.IsTrustedPath(path)) {
         return -1;
     }
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    yx::plat::yxcFd fd(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return -1;
     }
     struct stat st {};
-    const bool trusted = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && trust.IsTrustedOwner(st.st_uid) &&
-                         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    if (!trusted || fcntl(fd, F_SETSIG, kLeaseSignal) != 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
-        close(fd);
+    const bool trusted = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+                         owners.IsTrustedOwner(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!trusted || fcntl(fd.Get(), F_SETSIG, kLeaseSignal) != 0 ||
+        fcntl(fd.Get(), F_SETLEASE, F_RDLCK) != 0) {
         return -1;
     }
-    return fd;
+    return fd.Release();
 }
 
 bool kelfRunUninstaller(int fd, const char* path)

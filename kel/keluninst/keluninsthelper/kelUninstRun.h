@@ -32,13 +32,9 @@ class yxcTrustedOwners;
 } // namespace plat
 } // namespace yx
 
-// The owners the helper trusts: root, and in a sandbox build the user who built it.
-const yx::plat::yxcTrustedOwners& kelfTrustedOwners();
-
-// The uninstaller at path, open for reading and leased, when it is a regular file that the
-// trusted owners (root, and the sandbox build's extra owner) alone can change and nobody has
-// open for writing; -1 otherwise. The caller closes it.
-int kelfOpenUninstaller(const char* path);
+// The uninstaller at path, open for reading and leased, when it is a regular file that owners
+// alone can change and nobody has open for writing; -1 otherwise. The caller closes it.
+int kelfOpenUninstaller(const char* path, const yx::plat::yxcTrustedOwners& owners);
 
 // Runs fd (from kelfOpenUninstaller) as path with a clean start and waits until it ends, with
 // the signal handling of system(): SIGINT and SIGQUIT ignored and SIGCHLD blocked meanwhile.

@@ -1,6 +1,6 @@
 #include "plat/yxcCodeSign.h"
 
-#include "general/yxcStaticCodeImpl.h"
+#include "posix/yxcStaticCodeImpl.h"
 
 #include "general/yxTrustAnchor.h"
 

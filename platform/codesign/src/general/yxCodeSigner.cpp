@@ -1,5 +1,6 @@
 #include "plat/yxcCodeSigner.h"
 
+#include "plat/yxFdIo.h"
 #include "plat/yxcCodeSign.h"
 #include "yxCmsBlock.h"
 #include "yxCodeDirectory.h"
@@ -93,29 +94,18 @@ bool TeamOf(X509* leaf, std::string& team)
 
 bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, mode_t& mode)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const yxcFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.IsOpen()) {
         return false;
     }
     struct stat st {};
-    bool ok =
-        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= yxSIGNED_FILE_MAX;
+    bool ok = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uint64_t>(st.st_size) <= yxSIGNED_FILE_MAX;
     if (ok) {
         mode = st.st_mode & 07777;
         bytes.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (ok && done < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            ok = got > 0;
-            if (ok) {
-                done += static_cast<size_t>(got);
-            }
-        }
+        ok = yxfReadExactly(fd.Get(), bytes.data(), bytes.size());
     }
-    close(fd);
     return ok;
 }
 
@@ -141,36 +131,21 @@ bool SignedPrefix(const std::vector<uint8_t>& bytes, size_t& original)
     return true;
 }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t put = write(fd, p, n);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        p += put;
-        n -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
 // Writes beside the target and renames over it, so a reader never sees a half-signed file.
 // block and trailer may be null (a file without its signature).
 bool ReplaceFile(const std::string& path, mode_t mode, const uint8_t* original, size_t originalLength,
                  const std::vector<uint8_t>* block, const uint8_t* trailer)
 {
     std::string temp = path + ".sign-XXXXXX";
-    const int fd = mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0) {
+    yxcFd fd(mkostemp(&temp[0], O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return false;
     }
-    bool ok =
-        WriteAll(fd, original, originalLength) && (!block || WriteAll(fd, block->data(), block->size())) &&
-        (!trailer || WriteAll(fd, trailer, yxSIGN_TRAILER_SIZE)) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    bool ok = yxfWriteAll(fd.Get(), original, originalLength) &&
+              (!block || yxfWriteAll(fd.Get(), block->data(), block->size())) &&
+              (!trailer || yxfWriteAll(fd.Get(), trailer, yxSIGN_TRAILER_SIZE)) &&
+              fchmod(fd.Get(), mode) == 0 && fsync(fd.Get()) == 0;
+    ok = fd.Close() && ok;
     ok = ok && rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         unlink(temp.c_str());

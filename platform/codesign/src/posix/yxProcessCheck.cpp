@@ -10,7 +10,8 @@
 // is the weaker last resort.
 #include "plat/yxcCodeSign.h"
 
-#include "../general/yxcStaticCodeImpl.h"
+#include "plat/yxFdIo.h"
+#include "yxcStaticCodeImpl.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,47 +31,19 @@ namespace plat {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // The pid a pidfd refers to, from /proc/self/fdinfo (-1 once the process has been reaped).
 bool PidOfPidfd(int pidfd, pid_t& pid)
 {
     char path[64];
     std::snprintf(path, sizeof(path), "/proc/self/fdinfo/%d", pidfd);
-    Fd info(open(path, O_RDONLY | O_CLOEXEC));
+    yxcFd info(open(path, O_RDONLY | O_CLOEXEC));
     if (info.Get() < 0) {
         return false;
     }
     char text[4096];
     size_t used = 0;
-    for (;;) {
-        const ssize_t got = read(info.Get(), text + used, sizeof(text) - 1 - used);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0 || used + static_cast<size_t>(got) == sizeof(text) - 1) {
-            used += static_cast<size_t>(got);
-            break;
-        }
-        used += static_cast<size_t>(got);
+    if (!yxfReadAtMost(info.Get(), text, sizeof(text) - 1, used)) {
+        return false;
     }
     text[used] = '\0';
     const char* line = std::strstr(text, "\nPid:\t");
@@ -118,7 +91,7 @@ yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requireme
     if (pid <= 0) {
         return yxeSignStatus::ProcessGone;
     }
-    Fd own(pidfd < 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1);
+    yxcFd own(pidfd < 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1);
     if (pidfd < 0) {
         if (own.Get() < 0 && errno != ENOSYS) {
             return yxeSignStatus::ProcessGone;
@@ -133,7 +106,7 @@ yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requireme
 
     char exePath[64];
     std::snprintf(exePath, sizeof(exePath), "/proc/%d/exe", static_cast<int>(pid));
-    Fd exe(open(exePath, O_RDONLY | O_CLOEXEC));
+    yxcFd exe(open(exePath, O_RDONLY | O_CLOEXEC));
     if (exe.Get() < 0) {
         return IsAlive(pid, pidfd) ? yxeSignStatus::NoFile : yxeSignStatus::ProcessGone;
     }

@@ -81,10 +81,10 @@ inline constexpr std::size_t yxSVC_MAX_PENDING_SENDS = 8;
 using yxSvcValue = std::variant<bool, std::int64_t, std::string>;
 using yxSvcDictionary = std::map<std::string, yxSvcValue>;
 
-struct yxcSvcConnection; // a listener or a peer connection
-struct yxcSvcObject;     // an event: a received message, a reply being built, or an error
+struct yxsSvcConnectionState; // a listener or a peer connection
+struct yxcSvcObject;          // an event: a received message, a reply being built, or an error
 
-using yxSvcConnection = std::shared_ptr<yxcSvcConnection>;
+using yxSvcConnection = std::shared_ptr<yxsSvcConnectionState>;
 using yxSvcObject = std::shared_ptr<yxcSvcObject>;
 
 enum class yxeSvcType {

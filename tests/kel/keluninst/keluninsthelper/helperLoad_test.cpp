@@ -48,7 +48,7 @@ std::vector<uint8_t> Header(const char magic[4], uint8_t version, uint8_t flags)
 
 class HelperLoad : public ::testing::Test {
 protected:
-    void Serve(const std::string& uninstaller = KEL_DEMO_UNINST)
+    void Serve(const std::string& uninstaller = KELDEMO_UNINST)
     {
         ASSERT_TRUE(BuildSandbox(ZQCF_PATH, uninstaller));
         ASSERT_TRUE(StartHelper(m_Helper));
@@ -134,7 +134,7 @@ TEST_F(HelperLoad, TwentyClientsAtOnceAreEachAnswered)
     for (int i = 0; i < 20; ++i) {
         clients.push_back(std::make_unique<Process>());
         ASSERT_TRUE(clients.back()->Start(
-            {KEL_DEMO_UNINST, "--request", "--run-dir", Paths::RunDir(), "--send", "r", "--timeout", "60000"},
+            {KELDEMO_UNINST, "--request", "--run-dir", Paths::RunDir(), "--send", "r", "--timeout", "60000"},
             static_cast<uid_t>(64200 + i % 3)));
     }
     for (auto& client : clients) {
@@ -191,9 +191,9 @@ TEST_F(HelperLoad, MemoryDoesNotGrowAcrossAThousandRequests)
 #endif
     Serve(Script("exit 0"));
     // The allocator settles during the first few hundred requests.
-    ASSERT_EQ(RunClient("r", 60000, KEL_DEMO_UNINST, {"--count", settle}).status, 0);
+    ASSERT_EQ(RunClient("r", 60000, KELDEMO_UNINST, {"--count", settle}).status, 0);
     const long before = ResidentKiB(m_Helper.Pid());
-    const ClientResult r = RunClient("r", 60000, KEL_DEMO_UNINST, {"--count", measured});
+    const ClientResult r = RunClient("r", 60000, KELDEMO_UNINST, {"--count", measured});
     ASSERT_EQ(r.status, 0) << r.output.substr(0, 200);
     const long after = ResidentKiB(m_Helper.Pid());
     ASSERT_GT(before, 0);
@@ -215,7 +215,7 @@ TEST_F(HelperLoad, MemoryDoesNotGrowAcrossAThousandRequests)
 
 TEST(HelperStart, SocketActivatedStart)
 {
-    ASSERT_TRUE(BuildSandbox(ZQCF_PATH, KEL_DEMO_UNINST));
+    ASSERT_TRUE(BuildSandbox(ZQCF_PATH, KELDEMO_UNINST));
     std::error_code ignored;
     std::filesystem::create_directories(Paths::RunDir(), ignored);
     std::filesystem::remove(Paths::Socket(), ignored);

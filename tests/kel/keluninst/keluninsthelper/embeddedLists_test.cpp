@@ -90,9 +90,9 @@ TEST(EmbeddedRequirement, AdmitsTheSignedUninstallerOnly)
         const char* file;
         bool admitted;
     } const cases[] = {
-        {KEL_DEMO_UNINST, true},
+        {KELDEMO_UNINST, true},
         {CLIENT_OTHERTEAM, false},
-        {CLIENT_UNSIGNED, false},
+        {KELDEMO_UNINST_UNSIGNED, false},
     };
     for (const Case& c : cases) {
         Process tool;

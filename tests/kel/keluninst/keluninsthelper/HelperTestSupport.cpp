@@ -56,8 +56,8 @@ ClientResult RunClient(const std::string& letters, int timeoutMs, const std::str
 bool BuildProduct(const std::string& product, const std::string& module, const std::string& uninstaller,
                   const std::string& cipherModule)
 {
-    std::vector<std::string> argv = {KEL_SANDBOX_TOOL, "--product",     product,    "--module",
-                                     module,           "--uninstaller", uninstaller};
+    std::vector<std::string> argv = {KELSANDBOX, "--product",     product,    "--module",
+                                     module,     "--uninstaller", uninstaller};
     if (!cipherModule.empty()) {
         argv.insert(argv.end(), {"--cipher-module", cipherModule});
     }

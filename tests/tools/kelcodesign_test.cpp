@@ -9,7 +9,7 @@ namespace {
 
 yxsToolRun RunTool(const std::vector<std::string>& args)
 {
-    return yxfRunTool(YX_TEST_SIGNTOOL, args);
+    return yxfRunTool(KELCODESIGN, args);
 }
 
 std::vector<std::string> SignArgs(const std::string& identity, const std::string& file)

@@ -1,10 +1,10 @@
 // The state behind yxcStaticCode: one snapshot of a signed file and its decoded block.
 #pragma once
 
-#include "../posix/yxFileSnapshot.h"
 #include "plat/yxcCodeSign.h"
 #include "yxCmsBlock.h"
 #include "yxCodeDirectory.h"
+#include "yxFileSnapshot.h"
 #include "yxRequirement.h"
 
 #include <openssl/types.h>

@@ -59,6 +59,13 @@ protected:
         std::string text;
         return util.GetKelInfoData(m_Tree.Path(kUninstRel), text);
     }
+    bool Records(const yx::plat::yxcTrustedOwners* trust = nullptr)
+    {
+        kelcUtil util(&m_Tree.Crypto());
+        util.SetTrustedOwners(trust);
+        std::vector<kel::cmn::kelsFILE_RECORD> records;
+        return util.GetFileRecords(m_Tree.Path("kelinfo.yxc"), records);
+    }
 
     ProductTree m_Tree;
 };
@@ -68,9 +75,11 @@ TEST_F(InfoBounds, NestingUpToTheCapIsReadAndOneLevelMoreIsNot)
     m_Tree.WriteInfo(NestedPolicy(kel::cmn::kelINFO_NESTING_MAX));
     EXPECT_TRUE(Check());
     EXPECT_TRUE(Data());
+    EXPECT_TRUE(Records());
     m_Tree.WriteInfo(NestedPolicy(kel::cmn::kelINFO_NESTING_MAX + 1));
     EXPECT_FALSE(Check());
     EXPECT_FALSE(Data());
+    EXPECT_FALSE(Records());
 }
 
 TEST_F(InfoBounds, WhatIsNoRegularFileOrTooBigIsNotRead)
@@ -96,6 +105,7 @@ TEST_F(InfoBounds, WhatIsNoRegularFileOrTooBigIsNotRead)
         ASSERT_TRUE(c.make()) << c.what;
         EXPECT_FALSE(Check()) << c.what;
         EXPECT_FALSE(Data()) << c.what;
+        EXPECT_FALSE(Records()) << c.what;
     }
 }
 
@@ -104,23 +114,27 @@ TEST_F(InfoBounds, TrustedOwnersRefuseWhatAnotherUserCouldChange)
     m_Tree.WriteInfo(Policy());
     const yx::plat::yxcTrustedOwners root;
     ASSERT_TRUE(Check(&root));
+    ASSERT_TRUE(Records(&root));
 
     const struct {
         const char* what;
         std::string path;
         std::function<int(const char*)> change;
         std::function<int(const char*)> undo;
+        bool onInfoPath; // the information file or a folder above it: its direct readers refuse it too
     } cases[] = {
         {"information file of another owner", m_Tree.Path("kelinfo.yxc"),
-         [](const char* p) { return chown(p, kOtherUser, 0); }, [](const char* p) { return chown(p, 0, 0); }},
+         [](const char* p) { return chown(p, kOtherUser, 0); }, [](const char* p) { return chown(p, 0, 0); },
+         true},
         {"group-writable folder the lookup passes", m_Tree.Path("KEL/keluninst.app"),
-         [](const char* p) { return chmod(p, 0775); }, [](const char* p) { return chmod(p, 0755); }},
+         [](const char* p) { return chmod(p, 0775); }, [](const char* p) { return chmod(p, 0755); }, false},
         {"group-writable product folder", m_Tree.Path(""), [](const char* p) { return chmod(p, 0775); },
-         [](const char* p) { return chmod(p, 0755); }},
+         [](const char* p) { return chmod(p, 0755); }, true},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(c.change(c.path.c_str()), 0) << c.what;
         EXPECT_FALSE(Check(&root)) << c.what;
+        EXPECT_EQ(Records(&root), !c.onInfoPath) << c.what;
         EXPECT_TRUE(Check()) << c.what << ": without trusted owners, owners are not looked at";
         ASSERT_EQ(c.undo(c.path.c_str()), 0) << c.what;
     }

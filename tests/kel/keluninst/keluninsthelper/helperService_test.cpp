@@ -19,7 +19,7 @@ constexpr int kEnded = 1; // the demo client's status when the helper ended the 
 class HelperService : public ::testing::Test {
 protected:
     // A sandbox with the recording module and the given uninstaller, and the helper serving it.
-    void Serve(const std::string& uninstaller = KEL_DEMO_UNINST,
+    void Serve(const std::string& uninstaller = KELDEMO_UNINST,
                const std::string& module = ZQCF_RECORDING_PATH, const std::string& cipher = "")
     {
         ASSERT_TRUE(BuildSandbox(module, uninstaller, cipher));
@@ -59,7 +59,7 @@ TEST_F(HelperService, TwoMessagesOnOneConnectionLoadTheModuleOnceAndReplyAfterEa
     // Slow enough that a reply sent before its run ended would find fewer records.
     Serve(Recording("sleep 0.3"));
     Process client;
-    ASSERT_TRUE(client.Start({KEL_DEMO_UNINST, "--request", "--run-dir", Paths::RunDir(), "--send", "rr"}));
+    ASSERT_TRUE(client.Start({KELDEMO_UNINST, "--request", "--run-dir", Paths::RunDir(), "--send", "rr"}));
     // Each run records only after its pause: a reply sent before its run ended would come
     // before that run's record line.
     EXPECT_EQ(client.Line(), std::optional<std::string>(kReplyTrue));
@@ -115,7 +115,7 @@ TEST_F(HelperService, FailureStatusOfTheUninstallerStillAnswersTrue)
 TEST_F(HelperService, SenderThatIsNotTheSignedUninstallerIsIgnored)
 {
     Serve(Recording());
-    for (const char* client : {CLIENT_UNSIGNED, CLIENT_OTHERTEAM}) {
+    for (const char* client : {KELDEMO_UNINST_UNSIGNED, CLIENT_OTHERTEAM}) {
         // Dropped, and the connection closed so that it holds no room at the helper.
         const ClientResult r = RunClient("r", 5000, client);
         EXPECT_EQ(r.status, kEnded) << client << ": " << r.output;

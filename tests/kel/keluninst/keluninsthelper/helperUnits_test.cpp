@@ -135,7 +135,7 @@ TEST(HelperUnits, TheCapabilityBoundIsWhatTheHelperAndAnUninstallerNeed)
             usleep(10000);
         }
         ASSERT_TRUE(CanConnect());
-        const ClientResult r = RunClient("r", 10000, KEL_DEMO_UNINST, {}, 64100);
+        const ClientResult r = RunClient("r", 10000, KELDEMO_UNINST, {}, 64100);
         const bool removed = !fs::exists(payload) && RecordLines() == std::vector<std::string>{"removed"};
         if (without == bound.size()) {
             EXPECT_EQ(r.status, 0) << r.output;

@@ -58,8 +58,8 @@ struct ClientResult {
 
 // Runs a client binary (the signed demo uninstaller by default) against the sandbox helper.
 ClientResult RunClient(const std::string& letters, int timeoutMs = 10000,
-                       const std::string& binary = KEL_DEMO_UNINST,
-                       const std::vector<std::string>& extra = {}, uid_t asUid = 0);
+                       const std::string& binary = KELDEMO_UNINST, const std::vector<std::string>& extra = {},
+                       uid_t asUid = 0);
 
 // Builds a product folder (which must not exist) with the sandbox tool; an empty cipher module
 // means the module itself.

@@ -145,7 +145,7 @@ void Senders(Clock::time_point until, const std::string& program, int parallel)
 // signature block and trailer, so everything but the length and the hash checks out.
 std::string OversizedClient(const std::string& dir)
 {
-    const std::string genuine = ReadText(KEL_DEMO_UNINST);
+    const std::string genuine = ReadText(KELDEMO_UNINST);
     if (genuine.size() < 32) {
         return "";
     }
@@ -185,7 +185,7 @@ protected:
         ASSERT_TRUE(flood.Running());
         // The client itself gives up (status 3) when its reply takes longer than the limit.
         for (int i = 0; i < kTries; ++i) {
-            const ClientResult r = RunClient("r", kAnswerWithinMs, KEL_DEMO_UNINST, {}, kUser);
+            const ClientResult r = RunClient("r", kAnswerWithinMs, KELDEMO_UNINST, {}, kUser);
             EXPECT_EQ(r.status, 0) << "try " << i << ": " << r.output;
         }
         EXPECT_TRUE(flood.Running()) << "the flood ended before the tries did";
