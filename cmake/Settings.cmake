@@ -113,11 +113,17 @@ _kel_sandbox_settings()
 add_library(kelSandboxSettings INTERFACE)
 target_include_directories(kelSandboxSettings INTERFACE ${KEL_SETTINGS_DIR}/sandbox)
 
-# ---- Key material: one private header, included by one source file.
+# ---- Key material: one private header, included by one source file, readable by its owner
+# alone. (CMakeCache.txt holds the values too and CMake rewrites it with the umask's mode:
+# scripts/package.sh keeps its build folder private; see the README.)
 kel_hex_to_initialiser(KEL_ARIA_MK 32 KEL_ARIA_MK_BYTES)
 kel_hex_to_initialiser(KEL_IV 16 KEL_IV_BYTES)
 kel_hex_to_initialiser(KEL_WBLT_ARIA_MASTERKEY 32 KEL_WBLT_ARIA_MASTERKEY_BYTES)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/kelKeySettings.h.in ${KEL_SETTINGS_DIR}/keys/kelKeySettings.h @ONLY)
+file(MAKE_DIRECTORY ${KEL_SETTINGS_DIR}/keys)
+file(CHMOD ${KEL_SETTINGS_DIR}/keys DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kelKeySettings.h.in ${KEL_SETTINGS_DIR}/keys/kelKeySettings.h @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
+file(CHMOD ${KEL_SETTINGS_DIR}/keys/kelKeySettings.h PERMISSIONS OWNER_READ OWNER_WRITE) # also when unchanged
 add_library(kelKeySettings INTERFACE)
 target_include_directories(kelKeySettings INTERFACE ${KEL_SETTINGS_DIR}/keys)
 
