@@ -293,15 +293,21 @@ console_session() {
 }
 check "console autologin: a session without a seat, so \$loghome\$ is empty" console_session
 
+# The active session on seat0, once logind has one (up to 10 s); fails when none comes.
+seat0_session() {
+    local session
+    for _ in $(seq 100); do
+        session=$(inside loginctl show-seat seat0 -p ActiveSession --value 2>/dev/null)
+        [ -n "$session" ] && { echo "$session"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
 greeter_session() {
     local session out
     inside systemctl start kel-e2e-greeter.service || return 1
-    for _ in $(seq 100); do
-        session=$(inside loginctl show-seat seat0 -p ActiveSession --value 2>/dev/null)
-        [ -n "$session" ] && break
-        sleep 0.1
-    done
-    [ -n "$session" ] || return 1
+    session=$(seat0_session) || return 1
     note "active session on seat0: $session ($(inside loginctl show-session "$session" -p Name -p Class --value | paste -sd ' '))"
     [ "$(inside loginctl show-session "$session" -p Class --value)" = greeter ] || return 1
     out=$(as_user /e2e/yxloghome)
@@ -319,12 +325,7 @@ check "login screen: the greeter's session is active on seat0, so \$loghome\$ is
 seat_session() {
     local session out
     inside systemctl start kel-e2e-seat.service || return 1
-    for _ in $(seq 100); do
-        session=$(inside loginctl show-seat seat0 -p ActiveSession --value 2>/dev/null)
-        [ -n "$session" ] && break
-        sleep 0.1
-    done
-    [ -n "$session" ] || return 1
+    session=$(seat0_session) || return 1
     note "active session on seat0: $session ($(inside loginctl show-session "$session" -p Name -p State --value | paste -sd ' '))"
     [ "$(inside loginctl show-session "$session" -p Name --value)" = "$user" ] || return 1
     out=$(as_user /e2e/yxloghome) || return 1

@@ -16,6 +16,7 @@
 // plaintext and the parsed document are held at once.
 //
 //   bigproduct_bench [files] [requests]
+#include "helperBenchProcess.h"
 #include "kelDefine.h"
 #include "kelInfoCreate.h"
 #include "kelcUtil.h"
@@ -43,36 +44,13 @@ using namespace yx::plat;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+using namespace benchproc;
+
 namespace {
 
 const std::string kProduct = KEL_SANDBOX_PRODUCT_DIR;
 const std::string kModule = kProduct + "libzqcf_osx_u.dylib";
 const std::string kInfo = kProduct + "kelinfo.yxc";
-
-pid_t Spawn(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || close_range(3, ~0U, 0) != 0) {
-            _exit(126);
-        }
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int WaitFor(pid_t pid)
-{
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The process's peak resident set in KiB, from /proc; -1 when it cannot be read.
 long PeakResidentKiB(pid_t pid)

@@ -13,6 +13,7 @@
 // share the sandbox folder.
 //
 //   helper_bench [rounds] [per round]      defaults: 5 rounds of 100
+#include "helperBenchProcess.h"
 #include "kelAuthorizedClient.h"
 #include "kelUninstRequest.h"
 #include "kelUninstRun.h"
@@ -44,55 +45,13 @@ using namespace yx::plat;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+using namespace benchproc;
+
 namespace {
 
 const std::string kProduct = KEL_SANDBOX_PRODUCT_DIR;
 const std::string kUninst = kProduct + "KEL/keluninst.app/Contents/MacOS/keluninst";
 const std::string kModule = kProduct + "libzqcf_osx_u.dylib";
-
-pid_t Spawn(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || close_range(3, ~0U, 0) != 0) {
-            _exit(126);
-        }
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int WaitFor(pid_t pid)
-{
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Median time of one call, in microseconds, over n calls; false when a call failed.
-bool Time(int n, const std::function<bool()>& call, std::vector<double>& samples)
-{
-    const auto start = Clock::now();
-    for (int i = 0; i < n; ++i) {
-        if (!call()) {
-            return false;
-        }
-    }
-    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n);
-    return true;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 int Fail(const char* what)
 {

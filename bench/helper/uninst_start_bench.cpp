@@ -6,6 +6,7 @@
 // (status 77, skipped, for anyone else). Status 0 when every start succeeded, whatever the
 // figures; the verdict on the target is printed.
 //   uninst_start_bench [rounds] [per round]      defaults: 7 rounds of 200
+#include "helperBenchProcess.h"
 #include "kelUninstRun.h"
 #include "plat/yxcTrustedOwners.h"
 
@@ -26,28 +27,11 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+using namespace benchproc;
+
 namespace {
 
 char kPath[] = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
-
-// Mean time of one call over n, in microseconds; false when a call failed.
-bool Time(int n, const std::function<bool()>& call, std::vector<double>& samples)
-{
-    const auto start = Clock::now();
-    for (int i = 0; i < n; ++i) {
-        if (!call()) {
-            return false;
-        }
-    }
-    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n);
-    return true;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

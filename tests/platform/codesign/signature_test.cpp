@@ -469,6 +469,8 @@ TEST_F(SignatureTest, BlockAtItsBoundsPassesAndJustOverIsRefused)
     const std::string dear = PathOf("dear");
     ASSERT_GT(signPadded(dear, 0, PathOf("dear.pem")), 0u);
     EXPECT_EQ(cstest::Check(dear, cstest::VendorRequirement()), yxeSignStatus::Malformed);
+}
+
 // A signer digest outside SHA-2 is its own refusal, not a signature that fails to match: the
 // same directory signed by the openssl command with each digest.
 TEST_F(SignatureTest, ADigestNotAcceptedIsSaidAsSuch)
