@@ -50,8 +50,8 @@ inline bool Time(int n, const std::function<bool()>& call, std::vector<double>& 
             return false;
         }
     }
-    samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-                      n);
+    samples.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / n);
     return true;
 }
 

@@ -87,8 +87,7 @@ inline void PutBigEndian(std::vector<uint8_t>& out, uint64_t v, int bytes)
 // vendor's chain. True when the file was rewritten.
 inline bool SignByHand(const std::string& path, int version,
                        const std::string& requirement = VendorRequirement(),
-                       const std::string& extraCerts = std::string(),
-                       const std::string& digest = "sha256")
+                       const std::string& extraCerts = std::string(), const std::string& digest = "sha256")
 {
     const std::vector<uint8_t> original = yxtest::ReadBytes(path);
     std::vector<uint8_t> cd = {'Y', 'X', 'C', 'D', static_cast<uint8_t>(version), 1, 0, 0};
