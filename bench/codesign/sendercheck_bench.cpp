@@ -90,12 +90,17 @@ int main(int argc, char** argv)
     if (pem) {
         std::fclose(pem);
     }
-    // The leaf is for code signing, not e-mail: any purpose, as the check itself allows.
+    // The leaf is for code signing, not e-mail: any purpose, as the check itself allows; and its
+    // critical code-signing markers pass, as they do in the check (which also tells them from
+    // other critical extensions, a cost the floor leaves out).
     if (!store || !anchor || X509_STORE_add_cert(store, anchor) != 1 ||
         X509_STORE_set_purpose(store, X509_PURPOSE_ANY) != 1) {
         std::fprintf(stderr, "cannot load the anchor %s\n", YX_BENCH_ANCHOR);
         return 1;
     }
+    X509_STORE_set_verify_cb(store, [](int ok, X509_STORE_CTX* ctx) {
+        return ok || X509_STORE_CTX_get_error(ctx) == X509_V_ERR_UNHANDLED_CRITICAL_EXTENSION ? 1 : 0;
+    });
 
     // A socket that accepts connections into its backlog and never answers.
     char dir[] = "/tmp/sendercheck-XXXXXX";
