@@ -93,6 +93,42 @@ bool HasOperations(const yxsZqModule* module)
 
 } // namespace
 
+std::unique_ptr<yx::plat::yxcStaticCode> yxcZqCryptoManager::Verify(const yxString& path, yxString* why)
+{
+    using namespace yx::plat;
+    yxString ignored;
+    yxString& fault = why != nullptr ? *why : ignored;
+    std::unique_ptr<yxcStaticCode> code;
+    yxeSignStatus status = yxcStaticCode::CreateWithPath(path, code);
+    if (status == yxeSignStatus::Ok) {
+        status = code->CheckValidity(kVendorTeamRequirement);
+    }
+    if (status == yxeSignStatus::RequirementFailed) {
+        yxSigningInformation claimed;
+        code->CopyClaimedInformation(claimed);
+        const std::string& team = claimed[yxSIGN_INFO_TEAMID];
+        fault = std::string(yxfSignStatusMessage(status)) +
+                " of the vendor's team " KEL_SETTING_TEAM_ID ": it is signed by " +
+                (team.empty() ? std::string("no team") : "team " + team);
+        return nullptr;
+    }
+    if (status != yxeSignStatus::Ok) {
+        fault = yxfSignStatusMessage(status);
+        return nullptr;
+    }
+    yxSigningInformation info;
+    status = code->CopySigningInformation(info);
+    if (status != yxeSignStatus::Ok) {
+        fault = yxfSignStatusMessage(status);
+        return nullptr;
+    }
+    if (!RequirementsNameVendorTeam(info)) {
+        fault = "its designated requirement does not end with the vendor's team " KEL_SETTING_TEAM_ID;
+        return nullptr;
+    }
+    return code;
+}
+
 yxcZqCryptoManager* yxcZqCryptoManager::GetInstance(const yxString& path)
 {
     if (m_pInstance != nullptr) {
@@ -101,19 +137,41 @@ yxcZqCryptoManager* yxcZqCryptoManager::GetInstance(const yxString& path)
     if (path.empty()) {
         return nullptr;
     }
-    using namespace yx::plat;
-    std::unique_ptr<yxcStaticCode> code;
-    if (yxcStaticCode::CreateWithPath(path, code) != yxeSignStatus::Ok ||
-        code->CheckValidity(kVendorTeamRequirement) != yxeSignStatus::Ok) {
-        return nullptr;
-    }
-    yxSigningInformation info;
-    if (code->CopySigningInformation(info) != yxeSignStatus::Ok || !RequirementsNameVendorTeam(info)) {
+    const std::unique_ptr<yx::plat::yxcStaticCode> code = Verify(path, nullptr);
+    if (!code) {
         return nullptr;
     }
     // The static code keeps the verified snapshot open until the module has been loaded from it.
     m_pInstance = new yxcZqCryptoManager(path, code->VerifiedFd());
     return m_pInstance;
+}
+
+std::unique_ptr<yxcZqCryptoManager> yxcZqCryptoManager::Diagnose(const yxString& path,
+                                                                 yxsZqModuleReport& report)
+{
+    report = yxsZqModuleReport();
+    if (path.empty()) {
+        report.fault = "no module path is given";
+        return nullptr;
+    }
+    std::unique_ptr<yx::plat::yxcStaticCode> claimed;
+    if (yx::plat::yxcStaticCode::CreateWithPath(path, claimed) == yx::plat::yxeSignStatus::Ok) {
+        yx::plat::yxSigningInformation info;
+        claimed->CopyClaimedInformation(info);
+        report.team = info[yx::plat::yxSIGN_INFO_TEAMID];
+        claimed->CopyClaimedCertificates(report.certificates);
+    }
+    const std::unique_ptr<yx::plat::yxcStaticCode> code = Verify(path, &report.fault);
+    if (!code) {
+        return nullptr;
+    }
+    yxString why;
+    std::unique_ptr<yxcZqCryptoManager> trial(new yxcZqCryptoManager(path, code->VerifiedFd(), false, &why));
+    if (!why.empty()) {
+        report.fault = "it is validly signed by the vendor's team, but " + why;
+        return nullptr;
+    }
+    return trial;
 }
 
 void yxcZqCryptoManager::SetInstance(yxcZqCryptoManager* p)
@@ -128,10 +186,11 @@ bool yxcZqCryptoManager::FreeInstance()
 
 yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path) : yxcZqCryptoManager(path, -1) {}
 
-yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path, int verifiedFd)
+yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path, int verifiedFd, bool deleteOnFailure,
+                                       yxString* why)
     : m_hModule(nullptr), m_pModule(nullptr), m_hContext(0), m_Mutex()
 {
-    LoadZqCryptoModule(path, verifiedFd);
+    LoadZqCryptoModule(path, verifiedFd, deleteOnFailure, why);
 }
 
 yxcZqCryptoManager::~yxcZqCryptoManager()
@@ -141,19 +200,29 @@ yxcZqCryptoManager::~yxcZqCryptoManager()
 
 bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path)
 {
-    return LoadZqCryptoModule(path, -1);
+    return LoadZqCryptoModule(path, -1, true, nullptr);
 }
 
-bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, int verifiedFd)
+bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, int verifiedFd, bool deleteOnFailure,
+                                            yxString* why)
 {
     // A second load would otherwise leak the open context and the loader's handle.
     UnLoadZqCryptoModule();
+    const auto fail = [&](const std::string& reason) {
+        if (why != nullptr) {
+            *why = reason;
+        }
+        if (deleteOnFailure) {
+            yx::cmn::yxcFileUtil::Delete(path);
+        }
+        return false;
+    };
 
     m_hModule =
         verifiedFd >= 0 ? OpenVerifiedImage(verifiedFd) : dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (m_hModule == nullptr) {
-        yx::cmn::yxcFileUtil::Delete(path);
-        return false;
+        const char* error = dlerror();
+        return fail(std::string("the loader refuses it: ") + (error != nullptr ? error : "unknown error"));
     }
     yxfZqEntry entry = nullptr;
     if (void* symbol = dlsym(m_hModule, "getCZq_cu")) {
@@ -161,10 +230,17 @@ bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, int verifiedFd
         std::memcpy(&entry, &symbol, sizeof entry);
     }
     m_pModule = entry != nullptr ? entry() : nullptr;
+    if (m_pModule == nullptr) {
+        return fail(entry == nullptr ? "it has no entry symbol getCZq_cu"
+                                     : "its entry returns no module object");
+    }
+    if (!HasOperations(m_pModule)) {
+        return fail("its operation table lacks an operation the product calls");
+    }
 
     int32_t status = -1;
     uint64_t context = 0;
-    if (m_pModule != nullptr && HasOperations(m_pModule)) {
+    {
         yx::cmn::yxcMutexLocker lock(m_Mutex);
         status = m_pModule->ops->Initialise(m_pModule, &context);
     }
@@ -173,8 +249,7 @@ bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, int verifiedFd
         m_hContext = context;
         return true;
     }
-    yx::cmn::yxcFileUtil::Delete(path);
-    return false;
+    return fail("its initialisation fails with code " + std::to_string(status));
 }
 
 void yxcZqCryptoManager::UnLoadZqCryptoModule()

@@ -2,11 +2,14 @@
 // loads exactly the verified bytes and forwards the cipher calls to the module under a lock.
 #pragma once
 
+#include "plat/yxcCodeSign.h"
 #include "yxCore/yxcMutex.h"
 #include "yxCore/yxfCore.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // ---- Binary interface of the vendor module --------------------------------------------------
 
@@ -72,6 +75,13 @@ using yxfZqEntry = yxsZqModule* (*)();
 
 // ---- Manager --------------------------------------------------------------------------------
 
+// What a module check found, for people who ask why a module is refused.
+struct yxsZqModuleReport {
+    yx::cmn::yxString fault; // "" when the module is verified, loads and initialises; else why not
+    yx::cmn::yxString team;  // the team the signature states ("" when it states none)
+    std::vector<yx::plat::yxsClaimedCertificate> certificates; // as the signature carries them
+};
+
 // Process-wide singleton. GetInstance, SetInstance and FreeInstance take no lock: callers keep
 // them apart from each other and from the cipher calls.
 class yxcZqCryptoManager {
@@ -84,6 +94,14 @@ public:
     static void SetInstance(yxcZqCryptoManager* p);
     // Destroys the instance (unloading the module); false when there was none.
     static bool FreeInstance();
+
+    // The checks of GetInstance(path), then a trial load and initialisation of the verified
+    // bytes, with the reason in report when one fails. Unlike GetInstance it keeps nothing and
+    // deletes nothing (a verified module that does not load stays where it is), and the
+    // instance is not touched. On success the loaded manager is returned for the caller's own
+    // use; otherwise none.
+    static std::unique_ptr<yxcZqCryptoManager> Diagnose(const yx::cmn::yxString& path,
+                                                        yxsZqModuleReport& report);
 
     // Loads the module at path without verifying it; the product reaches this only through
     // GetInstance. The instance exists also when loading failed.
@@ -110,10 +128,16 @@ public:
 
 private:
     // Loads the verified snapshot held by the descriptor instead of whatever the path names now.
-    yxcZqCryptoManager(const yx::cmn::yxString& path, int verifiedFd);
+    yxcZqCryptoManager(const yx::cmn::yxString& path, int verifiedFd, bool deleteOnFailure = true,
+                       yx::cmn::yxString* why = nullptr);
+    // The checks GetInstance makes before it creates an instance; why: the failing one.
+    static std::unique_ptr<yx::plat::yxcStaticCode> Verify(const yx::cmn::yxString& path,
+                                                           yx::cmn::yxString* why);
     // Loads the snapshot behind verifiedFd, or the file at path itself when it is -1; on
-    // failure the file at path is deleted either way.
-    bool LoadZqCryptoModule(const yx::cmn::yxString& path, int verifiedFd);
+    // failure the file at path is deleted (unless deleteOnFailure is false) and why, when
+    // given, says what failed.
+    bool LoadZqCryptoModule(const yx::cmn::yxString& path, int verifiedFd, bool deleteOnFailure = true,
+                            yx::cmn::yxString* why = nullptr);
 
     void* m_hModule;
     yxsZqModule* m_pModule;

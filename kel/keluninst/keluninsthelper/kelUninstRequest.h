@@ -16,6 +16,9 @@ enum keleUninstResult {
                                   // the manager has been freed, nothing ran
 };
 
+// The uninstaller executable, relative to the product folder.
+#define KEL_UNINST_SUBPATH "KEL/keluninst.app/Contents/MacOS/keluninst"
+
 struct kelsUNINSTPATHS {
     const char* productDir; // the product folder
     const char* modulePath; // the vendor module

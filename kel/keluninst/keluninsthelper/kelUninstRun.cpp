@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -92,22 +93,42 @@ const yx::plat::yxcTrustedOwners& kelfTrustedOwners()
     return owners;
 }
 
-int kelfOpenUninstaller(const char* path)
+int kelfOpenUninstaller(const char* path, std::string* why)
 {
-    const yx::plat::yxcTrustedOwners& trust = kelfTrustedOwners();
-    if (path == nullptr || !trust.IsTrustedPath(path)) {
+    const auto refuse = [why](const std::string& reason, int fd) {
+        if (why != nullptr) {
+            *why = reason;
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
         return -1;
+    };
+    const yx::plat::yxcTrustedOwners& trust = kelfTrustedOwners();
+    yx::plat::yxsTrustFault fault;
+    if (path == nullptr) {
+        return refuse("no path is given", -1);
+    }
+    if (!trust.CheckPath(path, &fault)) {
+        return refuse(yx::plat::yxfTrustFaultText(fault), -1);
     }
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return -1;
+        return refuse(std::string("it cannot be opened: ") + std::strerror(errno), -1);
     }
     struct stat st {};
     const bool trusted = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && trust.IsTrustedOwner(st.st_uid) &&
                          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    if (!trusted || fcntl(fd, F_SETSIG, kLeaseSignal) != 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
-        close(fd);
-        return -1;
+    if (!trusted) {
+        return refuse("what was opened is not a regular file that only the trusted owners can change", fd);
+    }
+    if (fcntl(fd, F_SETSIG, kLeaseSignal) != 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+        const int error = errno;
+        return refuse(error == EAGAIN
+                          ? std::string("no read lease can be taken: someone has it open for writing")
+                          : std::string("no read lease can be taken on its file system: ") +
+                                std::strerror(error),
+                      fd);
     }
     return fd;
 }

@@ -26,6 +26,8 @@
 // its own without a controlling terminal.
 #pragma once
 
+#include <string>
+
 namespace yx {
 namespace plat {
 class yxcTrustedOwners;
@@ -37,8 +39,9 @@ const yx::plat::yxcTrustedOwners& kelfTrustedOwners();
 
 // The uninstaller at path, open for reading and leased, when it is a regular file that the
 // trusted owners (root, and the sandbox build's extra owner) alone can change and nobody has
-// open for writing; -1 otherwise. The caller closes it.
-int kelfOpenUninstaller(const char* path);
+// open for writing; -1 otherwise, and then why (when given) says which of these failed. The
+// caller closes it.
+int kelfOpenUninstaller(const char* path, std::string* why = nullptr);
 
 // Runs fd (from kelfOpenUninstaller) as path with a clean start and waits until it ends, with
 // the signal handling of system(): SIGINT and SIGQUIT ignored and SIGCHLD blocked meanwhile.

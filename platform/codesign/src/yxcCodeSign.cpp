@@ -76,6 +76,11 @@ void yxcStaticCode::CopyClaimedInformation(yxSigningInformation& info) const
     m_pImpl->CopyClaimedInformation(info);
 }
 
+void yxcStaticCode::CopyClaimedCertificates(std::vector<yxsClaimedCertificate>& out) const
+{
+    m_pImpl->CopyClaimedCertificates(out);
+}
+
 yxeSignStatus yxcStaticCode::CopySigningInformation(yxSigningInformation& info) const
 {
     return m_pImpl->CopySigningInformation(info);

@@ -43,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace yx {
 namespace plat {
@@ -74,6 +75,13 @@ inline constexpr unsigned long yxREQUIREMENT_MAX = 4096;
 
 using yxSigningInformation = std::map<std::string, std::string>;
 
+// One certificate a signature block carries, as it states itself: for display only.
+struct yxsClaimedCertificate {
+    std::string subject;   // one line
+    std::string notBefore; // "YYYY-MM-DD HH:MM:SS UTC"
+    std::string notAfter;
+};
+
 class yxcStaticCodeImpl;
 
 // One signed file, read once. Every check runs on that snapshot, and VerifiedFd() hands out
@@ -102,6 +110,9 @@ public:
     // embedded signer certificate's "signer" subject and "teamid". For display only: nothing
     // in it is established until CheckValidity says so.
     void CopyClaimedInformation(yxSigningInformation& info) const;
+    // Every certificate the block carries, in the block's order, with its validity dates; for
+    // display only, like the claimed information. Empty when the block carries none.
+    void CopyClaimedCertificates(std::vector<yxsClaimedCertificate>& out) const;
     // Sealed, close-on-exec memory file holding the bytes that were read; owned by this object.
     int VerifiedFd() const;
 

@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <ctime>
 #include <memory>
 
 namespace yx {
@@ -224,6 +225,34 @@ yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertF
     return VerifyDecoded(cms.get(), chain, anchored, anchor);
 }
 
+namespace {
+
+std::string DateText(const ASN1_TIME* time)
+{
+    struct tm tm {};
+    char text[32];
+    if (time == nullptr || ASN1_TIME_to_tm(time, &tm) != 1 ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm) == 0) {
+        return "unknown";
+    }
+    return text;
+}
+
+bool SubjectText(X509* cert, std::string& subject)
+{
+    std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
+    if (!out || X509_NAME_print_ex(out.get(), X509_get_subject_name(cert), 0,
+                                   XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+        return false;
+    }
+    char* text = nullptr;
+    const long n = BIO_get_mem_data(out.get(), &text);
+    subject.assign(text ? text : "", n > 0 ? static_cast<size_t>(n) : 0);
+    return true;
+}
+
+} // namespace
+
 bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, std::vector<std::string>& ous)
 {
     CmsPtr cms = Decode(der);
@@ -237,18 +266,33 @@ bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, 
         if (CMS_SignerInfo_cert_cmp(si, cert) != 0) {
             continue;
         }
-        std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
-        if (!out || X509_NAME_print_ex(out.get(), X509_get_subject_name(cert), 0,
-                                       XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+        if (!SubjectText(cert, subject)) {
             return false;
         }
-        char* text = nullptr;
-        const long n = BIO_get_mem_data(out.get(), &text);
-        subject.assign(text ? text : "", n > 0 ? static_cast<size_t>(n) : 0);
         ous = FactsOf(cert).subjectOUs;
         return true;
     }
     return false;
+}
+
+bool yxfCmsClaimedCertificates(const std::vector<uint8_t>& der, std::vector<yxsClaimedCertificate>& out)
+{
+    CmsPtr cms = Decode(der);
+    if (!cms) {
+        return false;
+    }
+    std::unique_ptr<STACK_OF(X509), CertsFree> certs(CMS_get1_certs(cms.get()));
+    std::vector<yxsClaimedCertificate> result;
+    for (int i = 0; certs && i < sk_X509_num(certs.get()); ++i) {
+        X509* cert = sk_X509_value(certs.get(), i);
+        yxsClaimedCertificate claimed;
+        SubjectText(cert, claimed.subject);
+        claimed.notBefore = DateText(X509_get0_notBefore(cert));
+        claimed.notAfter = DateText(X509_get0_notAfter(cert));
+        result.push_back(std::move(claimed));
+    }
+    out = std::move(result);
+    return true;
 }
 
 bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vector<uint8_t>& content,

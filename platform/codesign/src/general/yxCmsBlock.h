@@ -57,6 +57,9 @@ yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertF
 bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject,
                          std::vector<std::string>& ous);
 
+// Every certificate the block embeds, unverified, in its order. False when it does not decode.
+bool yxfCmsClaimedCertificates(const std::vector<uint8_t>& der, std::vector<yxsClaimedCertificate>& out);
+
 // A DER block signed by key for leaf, carrying leaf and extra (the rest of the chain).
 bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vector<uint8_t>& content,
                 std::vector<uint8_t>& der);

@@ -109,5 +109,12 @@ void yxcStaticCodeImpl::CopyClaimedInformation(yxSigningInformation& info) const
     info = std::move(result);
 }
 
+void yxcStaticCodeImpl::CopyClaimedCertificates(std::vector<yxsClaimedCertificate>& out) const
+{
+    if (!yxfCmsClaimedCertificates(m_snapshot.Block(), out)) {
+        out.clear();
+    }
+}
+
 } // namespace plat
 } // namespace yx

@@ -27,6 +27,7 @@ public:
     yxeSignStatus CheckValidity(const std::string& requirement, X509* anchor) const;
     yxeSignStatus CopySigningInformation(yxSigningInformation& info) const;
     void CopyClaimedInformation(yxSigningInformation& info) const;
+    void CopyClaimedCertificates(std::vector<yxsClaimedCertificate>& out) const;
     int VerifiedFd() const { return m_snapshot.Fd(); }
 
 private:
