@@ -8,8 +8,8 @@
 
 int kelfRunInfoCheck(const std::string& productDir, bool quiet)
 {
-    const std::vector<kelsUNINSTCHECK> checks =
-        kelfCheckUninstRequest(productDir.empty() ? KEL_SETTING_PRODUCT_DIR : productDir, KEL_SETTING_RUN_DIR);
+    const std::vector<kelsUNINSTCHECK> checks = kelfCheckUninstRequest(
+        productDir.empty() ? KEL_SETTING_PRODUCT_DIR : productDir, KEL_SETTING_RUN_DIR);
     for (const kelsUNINSTCHECK& check : checks) {
         if (quiet && check.verdict == kelCHECK_OK) {
             continue;
@@ -33,8 +33,9 @@ int kelfRunInfoCheck(const std::string& productDir, bool quiet)
     }
     const bool serve = kelfWouldServe(checks);
     if (!quiet || !serve) {
-        std::printf("verdict: %s\n", serve ? "the helper would serve the genuine uninstaller"
-                                           : "the helper would refuse: it ends without a reply and runs nothing");
+        std::printf("verdict: %s\n",
+                    serve ? "the helper would serve the genuine uninstaller"
+                          : "the helper would refuse: it ends without a reply and runs nothing");
     }
     return serve ? 0 : 1;
 }

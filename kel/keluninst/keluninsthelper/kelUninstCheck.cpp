@@ -72,23 +72,34 @@ Paths PathsFor(const std::string& productDir)
 }
 
 // The helper's first step: nothing is loaded from a place another user could have changed.
-void CheckTrust(const Paths& paths, const kelsINTEGRITY_TRACE& trace, bool uninstMissing, kelsUNINSTCHECK& check)
+void CheckTrust(const Paths& paths, const kelsINTEGRITY_TRACE& trace, bool uninstMissing,
+                kelsUNINSTCHECK& check)
 {
     const yx::plat::yxcTrustedOwners& trust = kelfTrustedOwners();
     const struct {
         const char* role;
         const std::string& path;
-    } roles[] = {{"the product folder", paths.product}, {"the module", paths.module}, {"the uninstaller", paths.uninst}};
+    } roles[] = {{"the product folder", paths.product},
+                 {"the module", paths.module},
+                 {"the uninstaller", paths.uninst}};
     for (const auto& role : roles) {
         yx::plat::yxsTrustFault fault;
-        if (!trust.CheckPath(role.path, &fault)) {
+        if (trust.CheckPath(role.path, &fault)) {
+            continue;
+        }
+        // A missing module or uninstaller breaks no owner's rule; its own check says it is missing.
+        const bool missingFile = !fault.looked && fault.path == role.path && role.path.back() != '/';
+        if (!missingFile) {
+            // The helper stops at the first path that breaks the rule; so does the answer.
             Fail(check, std::string(role.role) + ": " + yx::plat::yxfTrustFaultText(fault));
+            return;
         }
     }
     if (trace.untrusted) {
         Fail(check, "the information file's lookup: " + yx::plat::yxfTrustFaultText(trace.trustFault));
     } else if (uninstMissing) {
-        Skip(check, "the information file is looked up from the uninstaller's folder, and the uninstaller is missing");
+        Skip(check, "the information file is looked up from the uninstaller's folder, and the uninstaller is "
+                    "missing");
     }
 }
 
@@ -103,7 +114,8 @@ void NoteModule(const yxsZqModuleReport& report, kelsUNINSTCHECK& check)
 }
 
 // What the integrity check found about the information file itself.
-void CheckInfoFile(const kelsINTEGRITY_TRACE& trace, bool uninstMissing, bool haveModule, kelsUNINSTCHECK& check)
+void CheckInfoFile(const kelsINTEGRITY_TRACE& trace, bool uninstMissing, bool haveModule,
+                   kelsUNINSTCHECK& check)
 {
     if (uninstMissing) {
         Skip(check, "it is looked up from the uninstaller's folder, and the uninstaller is missing");
@@ -123,8 +135,9 @@ void CheckInfoFile(const kelsINTEGRITY_TRACE& trace, bool uninstMissing, bool ha
         return;
     case kel::cmn::kelINTEGRITY_DECRYPT:
         if (!haveModule) {
-            Skip(check, "it is a regular file within the size bound, but without a working module it cannot be "
-                        "decrypted");
+            Skip(check,
+                 "it is a regular file within the size bound, but without a working module it cannot be "
+                 "decrypted");
             return;
         }
         [[fallthrough]];
@@ -166,9 +179,9 @@ void CheckService(const std::string& runDir, kelsUNINSTCHECK& check)
     std::string state;
     std::string why;
     check.notes.push_back(yx::plat::yxfSvcUnitState(unit, state, why) ? unit + ": " + state
-                                                                        : unit + ": unknown, " + why);
-    const std::string socket = (runDir.empty() || runDir.back() == '/' ? runDir : runDir + "/") +
-                               kel::cmn::kelUNINST_HELPER;
+                                                                      : unit + ": unknown, " + why);
+    const std::string socket =
+        (runDir.empty() || runDir.back() == '/' ? runDir : runDir + "/") + kel::cmn::kelUNINST_HELPER;
     yx::plat::yxcSvcClient client;
     if (!client.Connect(kel::cmn::kelUNINST_HELPER, runDir)) {
         Fail(check, "nothing accepts a connection at " + socket + ": " + std::strerror(errno));
@@ -220,7 +233,8 @@ std::vector<kelsUNINSTCHECK> kelfCheckUninstRequest(const std::string& productDi
     {
         kelcUtil util = manager ? kelcUtil(manager.get()) : kelcUtil();
         util.SetTrustedOwners(&kelfTrustedOwners());
-        util.CheckOpenFileIntegrity(paths.uninst, leased.fd >= 0 ? leased.fd : plain.fd, kel::cmn::kelUNINST, &trace);
+        util.CheckOpenFileIntegrity(paths.uninst, leased.fd >= 0 ? leased.fd : plain.fd, kel::cmn::kelUNINST,
+                                    &trace);
     }
     if (uninstMissing) {
         openFault = "it does not exist";
@@ -228,7 +242,8 @@ std::vector<kelsUNINSTCHECK> kelfCheckUninstRequest(const std::string& productDi
 
     CheckTrust(paths, trace, uninstMissing, trust);
     CheckInfoFile(trace, uninstMissing, manager != nullptr, info);
-    const bool infoRead = trace.stage == kel::cmn::kelINTEGRITY_ENTRY || trace.stage == kel::cmn::kelINTEGRITY_HASH ||
+    const bool infoRead = trace.stage == kel::cmn::kelINTEGRITY_ENTRY ||
+                          trace.stage == kel::cmn::kelINTEGRITY_HASH ||
                           trace.stage == kel::cmn::kelINTEGRITY_PASSED;
     CheckUninstaller(paths, trace, openFault, infoRead, uninst);
     CheckService(runDir, service);

@@ -19,7 +19,7 @@ enum keleCheckVerdict {
 };
 
 struct kelsUNINSTCHECK {
-    std::string name;               // what was checked, a few words
+    std::string name; // what was checked, a few words
     keleCheckVerdict verdict = kelCHECK_OK;
     std::string sentence;           // why it failed or was skipped; "" when ok
     std::vector<std::string> notes; // what was found on the way (dates, hashes, states): informational

@@ -25,7 +25,8 @@ bool Property(sd_bus* bus, const char* object, const char* name, std::string& ou
     char* value = nullptr;
     const int r = sd_bus_get_property_string(bus, kSystemd, object, kUnitInterface, name, &error, &value);
     if (r < 0) {
-        why = std::string("systemd does not answer: ") + (error.message != nullptr ? error.message : std::strerror(-r));
+        why = std::string("systemd does not answer: ") +
+              (error.message != nullptr ? error.message : std::strerror(-r));
         sd_bus_error_free(&error);
         return false;
     }
