@@ -50,11 +50,12 @@ Snapshot Take(const std::string& root)
 {
     Snapshot snap;
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::end(it); it.increment(error)) {
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::end(it);
+         it.increment(error)) {
         struct stat st {};
         if (lstat(it->path().c_str(), &st) == 0) {
-            snap[it->path().string()] = {st.st_mode, st.st_uid, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
-                                         st.st_ino};
+            snap[it->path().string()] = {st.st_mode,        st.st_uid,          st.st_size,
+                                         st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ino};
         }
     }
     return snap;
@@ -85,11 +86,11 @@ bool Replace(const std::string& path, const std::string& bytes)
 // One state of the product folder and how the check must name it.
 struct State {
     const char* name;
-    const char* module;                      // the module the folder gets
-    std::function<bool()> make;              // changes the freshly built folder; false: could not
-    const char* failedLine;                  // the check that must fail
-    const char* cause;                       // and a phrase of its reason
-    bool helperRuns = true;                  // false: nothing listens at the socket
+    const char* module;         // the module the folder gets
+    std::function<bool()> make; // changes the freshly built folder; false: could not
+    const char* failedLine;     // the check that must fail
+    const char* cause;          // and a phrase of its reason
+    bool helperRuns = true;     // false: nothing listens at the socket
 };
 
 class InfoCheck : public ::testing::Test {
@@ -134,8 +135,8 @@ TEST_F(InfoCheck, GenuineProductPassesAndIsServed)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(served);
     EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
-    for (const char* line : {"trusted owners: ok", "module: ok", "information file: ok", "uninstaller: ok",
-                             "service: ok"}) {
+    for (const char* line :
+         {"trusted owners: ok", "module: ok", "information file: ok", "uninstaller: ok", "service: ok"}) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     }
     // The certificates' dates and both hashes are shown, and the hashes agree.
@@ -146,7 +147,8 @@ TEST_F(InfoCheck, GenuineProductPassesAndIsServed)
     ASSERT_NE(recorded, std::string::npos) << run.output;
     ASSERT_NE(actual, std::string::npos) << run.output;
     const std::string recordedHash = run.output.substr(recorded + 9 + hash.size(), 64);
-    EXPECT_EQ(run.output.substr(run.output.find_first_not_of(' ', actual + 7 + hash.size()), 64), recordedHash);
+    EXPECT_EQ(run.output.substr(run.output.find_first_not_of(' ', actual + 7 + hash.size()), 64),
+              recordedHash);
 
     // Quiet: nothing at all for a product the helper serves.
     const CheckRun quiet = RunCheck({"--quiet"});
@@ -183,11 +185,12 @@ TEST_F(InfoCheck, EachRefusedStateFailsWithItsCauseAndTheHelperRefusesToo)
          },
          "information file", "nest more than"},
         {"information file does not decrypt", ZQCF_PATH,
-         [] { return Replace(Paths::InfoFile(), std::string(64, 'x')); }, "information file", "does not decrypt"},
+         [] { return Replace(Paths::InfoFile(), std::string(64, 'x')); }, "information file",
+         "does not decrypt"},
         {"changed uninstaller", ZQCF_PATH, [] { return AlterFile(Paths::Uninstaller()); }, "uninstaller",
          "is not the recorded"},
-        {"missing uninstaller", ZQCF_PATH, [] { return unlink(Paths::Uninstaller().c_str()) == 0; }, "uninstaller",
-         "does not exist"},
+        {"missing uninstaller", ZQCF_PATH, [] { return unlink(Paths::Uninstaller().c_str()) == 0; },
+         "uninstaller", "does not exist"},
         {"no socket", ZQCF_PATH, Nothing, "service", "nothing accepts a connection", false},
     };
     for (const State& state : states) {
