@@ -69,7 +69,7 @@ const char* KindOf(mode_t mode)
            : S_ISCHR(mode)  ? "a character device"
            : S_ISBLK(mode)  ? "a block device"
            : S_ISSOCK(mode) ? "a socket"
-                            : "not a regular file";
+                            : "of another kind";
 }
 
 // The file's bytes, when it is a regular file of 1 to kelINFO_FILE_MAX bytes. It is looked at

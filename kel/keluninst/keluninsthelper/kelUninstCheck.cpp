@@ -72,8 +72,7 @@ Paths PathsFor(const std::string& productDir)
 }
 
 // The helper's first step: nothing is loaded from a place another user could have changed.
-void CheckTrust(const Paths& paths, const kelsINTEGRITY_TRACE& trace, bool uninstMissing,
-                kelsUNINSTCHECK& check)
+void CheckTrust(const Paths& paths, const kelsINTEGRITY_TRACE& trace, bool noUninst, kelsUNINSTCHECK& check)
 {
     const yx::plat::yxcTrustedOwners& trust = kelfTrustedOwners();
     const struct {
@@ -97,9 +96,11 @@ void CheckTrust(const Paths& paths, const kelsINTEGRITY_TRACE& trace, bool unins
     }
     if (trace.untrusted) {
         Fail(check, "the information file's lookup: " + yx::plat::yxfTrustFaultText(trace.trustFault));
-    } else if (uninstMissing) {
-        Skip(check, "the information file is looked up from the uninstaller's folder, and the uninstaller is "
-                    "missing");
+    } else if (noUninst) {
+        Skip(
+            check,
+            "the information file is looked up from the uninstaller, which is not a regular file that can be "
+            "opened");
     }
 }
 
@@ -114,11 +115,10 @@ void NoteModule(const yxsZqModuleReport& report, kelsUNINSTCHECK& check)
 }
 
 // What the integrity check found about the information file itself.
-void CheckInfoFile(const kelsINTEGRITY_TRACE& trace, bool uninstMissing, bool haveModule,
-                   kelsUNINSTCHECK& check)
+void CheckInfoFile(const kelsINTEGRITY_TRACE& trace, bool noUninst, bool haveModule, kelsUNINSTCHECK& check)
 {
-    if (uninstMissing) {
-        Skip(check, "it is looked up from the uninstaller's folder, and the uninstaller is missing");
+    if (noUninst) {
+        Skip(check, "it is looked up from the uninstaller, which is not a regular file that can be opened");
         return;
     }
     if (!trace.infoPath.empty()) {
@@ -240,8 +240,10 @@ std::vector<kelsUNINSTCHECK> kelfCheckUninstRequest(const std::string& productDi
         openFault = "it does not exist";
     }
 
-    CheckTrust(paths, trace, uninstMissing, trust);
-    CheckInfoFile(trace, uninstMissing, manager != nullptr, info);
+    // Without an open uninstaller the integrity check never reaches the information file.
+    const bool noUninst = leased.fd < 0 && plain.fd < 0;
+    CheckTrust(paths, trace, noUninst, trust);
+    CheckInfoFile(trace, noUninst, manager != nullptr, info);
     const bool infoRead = trace.stage == kel::cmn::kelINTEGRITY_ENTRY ||
                           trace.stage == kel::cmn::kelINTEGRITY_HASH ||
                           trace.stage == kel::cmn::kelINTEGRITY_PASSED;
