@@ -21,7 +21,7 @@ struct BusUnref {
 
 bool Property(sd_bus* bus, const char* object, const char* name, std::string& out, std::string& why)
 {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{}; // SD_BUS_ERROR_NULL is a C compound literal
     char* value = nullptr;
     const int r = sd_bus_get_property_string(bus, kSystemd, object, kUnitInterface, name, &error, &value);
     if (r < 0) {
