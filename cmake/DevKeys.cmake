@@ -30,6 +30,9 @@ if(_kel_anchor STREQUAL _kel_dev_root OR _kel_same_root)
   list(APPEND KEL_DEV_VALUES_IN_USE KEL_TRUST_ANCHOR)
 endif()
 
+# For scripts/package.sh, which refuses before building rather than at cpack.
+set(KEL_BUILD_DEV_VALUES "${KEL_DEV_VALUES_IN_USE}" CACHE INTERNAL "Development values this build carries")
+
 if(KEL_DEV_VALUES_IN_USE)
   set(_kel_dev_list "")
   foreach(_v IN LISTS KEL_DEV_VALUES_IN_USE)

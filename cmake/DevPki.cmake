@@ -9,6 +9,8 @@
 #     otherteam  the same under another team's OU
 #     nomarker   OU = KEL_TEAM_ID but without the application marker
 #     rogue      like vendor, but chained to a second, untrusted root (rogue-root.pem)
+# Both markers are critical, as in real Developer ID certificates, so every signature the tests
+# make passes through the verifier's handling of critical vendor extensions.
 #
 # KEL_TRUST_ANCHOR (PEM path, cmake/Settings.cmake) is the compile-time trust anchor; a vendor
 # build points it at its own root and signs with its own keys. The generated PKI stays available
@@ -48,7 +50,7 @@ function(_kel_pki_cert name subject issuer section serial)
 endfunction()
 
 # The stamp records what the PKI was made from; a change of team regenerates it.
-set(_pki_stamp_text "team=${KEL_TEAM_ID};other=${_pki_other_team};v1")
+set(_pki_stamp_text "team=${KEL_TEAM_ID};other=${_pki_other_team};v2")
 set(_pki_stamp ${KEL_PKI_DIR}/pki.stamp)
 set(_pki_current "")
 if(EXISTS ${_pki_stamp})
@@ -75,14 +77,14 @@ basicConstraints = critical, CA:TRUE, pathlen:0
 keyUsage = critical, keyCertSign, cRLSign
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
-1.2.840.113635.100.6.2.6 = DER:05:00
+1.2.840.113635.100.6.2.6 = critical, DER:05:00
 [leaf_ext]
 basicConstraints = critical, CA:FALSE
 keyUsage = critical, digitalSignature
 extendedKeyUsage = critical, codeSigning
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
-1.2.840.113635.100.6.1.13 = DER:05:00
+1.2.840.113635.100.6.1.13 = critical, DER:05:00
 [nomarker_ext]
 basicConstraints = critical, CA:FALSE
 keyUsage = critical, digitalSignature

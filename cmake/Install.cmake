@@ -19,6 +19,7 @@ function(kel_install_program target)
     message(FATAL_ERROR "kel_install_program(${target} DESTINATION <folder>)")
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION ${P_DESTINATION} COMPONENT runtime)
+  set_property(GLOBAL APPEND PROPERTY KEL_INSTALLED_TARGETS ${target}) # see package_contents
   set(_vars "
     set(KEL_SPLIT_BUILT \"$<TARGET_FILE:${target}>\")
     set(KEL_SPLIT_INSTALLED \"${P_DESTINATION}/$<TARGET_FILE_NAME:${target}>\")

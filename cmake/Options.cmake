@@ -2,6 +2,7 @@
 option(YX_WERROR "Treat warnings as errors" OFF)
 option(YX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(YX_FUZZ "Build the libFuzzer targets (Clang only)" OFF)
+option(YX_COVERAGE "Instrument for source-based coverage (Clang; scripts/coverage.sh)" OFF)
 option(YX_BUILD_TESTS "Build the tests" ON)
 option(YX_BUILD_BENCH "Build the benchmarks" ON)
 
@@ -21,4 +22,12 @@ endif()
 if(YX_FUZZ)
   # Coverage feedback from the libraries under test, not only from the fuzz entry points.
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(YX_COVERAGE AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "YX_COVERAGE needs Clang (source-based coverage)")
+endif()
+if(YX_COVERAGE)
+  add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+  add_link_options(-fprofile-instr-generate)
 endif()

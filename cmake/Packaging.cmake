@@ -14,12 +14,27 @@ endif()
 set(_pkg_in ${PROJECT_SOURCE_DIR}/packaging/deb)
 set(_pkg_out ${CMAKE_BINARY_DIR}/packaging/deb)
 
+# A package that carries any development value (cmake/DevKeys.cmake) says so wherever an
+# administrator looks: the Description (its synopsis too, which dpkg -l and apt list show), a
+# Provides an administrator can refuse or query, and a warning from its postinst. Provides,
+# because a field of our own would be one that Debian's tools do not know.
+set(KEL_PACKAGE_DEV_NOTICE "")
+set(KEL_PACKAGE_DEV_PROVIDES "${KEL_PACKAGE_NAME}-development-keys")
+if(KEL_DEV_VALUES_IN_USE)
+  set(KEL_PACKAGE_DEV_NOTICE "built with the development trust anchor and keys: not for production")
+  string(REPLACE ";" ", " _kel_dev_names "${KEL_DEV_VALUES_IN_USE}")
+endif()
+
 foreach(_script postinst prerm postrm)
   configure_file(${_pkg_in}/${_script}.in ${_pkg_out}/${_script} @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endforeach()
 configure_file(${_pkg_in}/copyright.in ${_pkg_out}/copyright @ONLY)
-configure_file(${_pkg_in}/changelog.in ${_pkg_out}/changelog @ONLY)
+# The changelog as written, under this build's package name (cmake/SourceDate.cmake has checked
+# that its newest entry is this version's).
+file(READ ${KEL_CHANGELOG} _changelog)
+string(REGEX REPLACE "(^|\n)tessaly-uninstall-helper \\(" "\\1${KEL_PACKAGE_NAME} (" _changelog "${_changelog}")
+file(WRITE ${_pkg_out}/changelog "${_changelog}")
 
 set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/${KEL_PACKAGE_NAME})
 # Both packages carry the copyright and the changelog, as every Debian package must.
@@ -79,11 +94,22 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${_pkg_out}/postinst ${_pkg_out}/prerm ${_pkg_out}/postrm)
 # The first line is the synopsis.
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Tessaly uninstall helper: root service that runs the verified uninstaller
-A root service, started by systemd on demand, that runs the Tessaly
+set(_description "A root service, started by systemd on demand, that runs the Tessaly
 uninstaller for the logged-in user once it has verified the uninstaller's
 code signature and its recorded SHA-256. Installing the package enables the
 service's socket. The package also holds the vendor's command-line tools.")
+if(KEL_PACKAGE_DEV_NOTICE)
+  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Tessaly uninstall helper (development keys: not for production)
+It was ${KEL_PACKAGE_DEV_NOTICE}.
+Its development values:
+${_kel_dev_names}.
+
+${_description}")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_PROVIDES "${KEL_PACKAGE_DEV_PROVIDES}")
+else()
+  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Tessaly uninstall helper: root service that runs the verified uninstaller
+${_description}")
+endif()
 
 set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME "${KEL_PACKAGE_NAME}-dbg")
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
@@ -92,4 +118,15 @@ set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "${KEL_PACKAGE_NAME} (= ${KEL_PACKAGE_VER
 set(CPACK_DEBIAN_DEBUG_DESCRIPTION "debug information of the Tessaly uninstall helper and its tools
 The separate debug information of the programs in ${KEL_PACKAGE_NAME},
 under ${CMAKE_INSTALL_PREFIX}/lib/debug/.build-id/, where gdb finds it by build id.")
+# cpack dates the packages' files and archive members from SOURCE_DATE_EPOCH; it takes the
+# build's, the one the manual pages were dated with, whatever its own environment says.
+set(CPACK_PROJECT_CONFIG_FILE ${_pkg_out}/CPackProjectConfig.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE}
+  CONTENT "set(ENV{SOURCE_DATE_EPOCH} \"@KEL_SOURCE_DATE_EPOCH@\")\n" @ONLY)
 include(CPack)
+
+# What the packages hold, and nothing else: scripts/package.sh builds this target, not the
+# demo's and the tests' programs.
+get_property(_installed GLOBAL PROPERTY KEL_INSTALLED_TARGETS)
+add_custom_target(package_contents)
+add_dependencies(package_contents ${_installed} manpages)

@@ -21,8 +21,15 @@ set(KEL_PKI_DIR ${CMAKE_BINARY_DIR}/pki)
 set(KEL_TRUST_ANCHOR "${KEL_PKI_DIR}/root.pem" CACHE FILEPATH "PEM certificate every code signature must chain to")
 
 # Bounds of the installation-information file, wherever it is read. A real file has one
-# entry of about 160 bytes per installed file and four levels of elements.
-set(KEL_INFO_FILE_MAX 4194304 CACHE STRING "Largest information file read, in bytes")
+# entry of about 160 bytes per installed file and four levels of elements. Products with
+# runtimes and frameworks record hundreds of thousands of files: 128 MiB holds 500,000 entries
+# with room for long names (bench/helper/bigproduct_bench measures the helper on such a file).
+set(KEL_INFO_FILE_MAX 134217728 CACHE STRING "Largest information file read, in bytes")
+# 4 MiB was the default once; it refused products of 48,000 files. A build tree still carrying
+# it takes the current default.
+if(KEL_INFO_FILE_MAX STREQUAL "4194304")
+  set(KEL_INFO_FILE_MAX 134217728 CACHE STRING "Largest information file read, in bytes" FORCE)
+endif()
 set(KEL_INFO_NESTING_MAX 64 CACHE STRING "Deepest element nesting read from an information file")
 foreach(_cap KEL_INFO_FILE_MAX KEL_INFO_NESTING_MAX)
   if(NOT "${${_cap}}" MATCHES "^[1-9][0-9]*$" OR "${${_cap}}" GREATER 1073741824)
@@ -106,11 +113,17 @@ _kel_sandbox_settings()
 add_library(kelSandboxSettings INTERFACE)
 target_include_directories(kelSandboxSettings INTERFACE ${KEL_SETTINGS_DIR}/sandbox)
 
-# ---- Key material: one private header, included by one source file.
+# ---- Key material: one private header, included by one source file, readable by its owner
+# alone. (CMakeCache.txt holds the values too and CMake rewrites it with the umask's mode:
+# scripts/package.sh keeps its build folder private; see the README.)
 kel_hex_to_initialiser(KEL_ARIA_MK 32 KEL_ARIA_MK_BYTES)
 kel_hex_to_initialiser(KEL_IV 16 KEL_IV_BYTES)
 kel_hex_to_initialiser(KEL_WBLT_ARIA_MASTERKEY 32 KEL_WBLT_ARIA_MASTERKEY_BYTES)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/kelKeySettings.h.in ${KEL_SETTINGS_DIR}/keys/kelKeySettings.h @ONLY)
+file(MAKE_DIRECTORY ${KEL_SETTINGS_DIR}/keys)
+file(CHMOD ${KEL_SETTINGS_DIR}/keys DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kelKeySettings.h.in ${KEL_SETTINGS_DIR}/keys/kelKeySettings.h @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
+file(CHMOD ${KEL_SETTINGS_DIR}/keys/kelKeySettings.h PERMISSIONS OWNER_READ OWNER_WRITE) # also when unchanged
 add_library(kelKeySettings INTERFACE)
 target_include_directories(kelKeySettings INTERFACE ${KEL_SETTINGS_DIR}/keys)
 

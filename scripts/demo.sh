@@ -9,17 +9,14 @@
 set -euo pipefail
 # The helper relies only on folders no other user can write; the ones made here must be so.
 umask 022
-cd "$(dirname "$0")/.."
-root=$PWD
+. "$(dirname "$0")/lib.sh"
+root=$yx_root
 
 say()  { printf '\n\033[1m%s\033[0m\n' "$*"; }
 note() { printf '   %s\n' "$*"; }
 ok()   { printf '   \033[32mOK\033[0m  %s\n' "$*"; }
 bad()  { printf '   \033[31mFAILED\033[0m  %s\n' "$*"; failures=$((failures + 1)); }
 failures=0
-
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 # The clients run as an ordinary user, as a logged-in user's uninstaller would: the invoking user
 # under sudo, or nobody when the demo is started as root itself.
@@ -46,12 +43,10 @@ if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_BU
 fi
 note "built; the build's output is in $build/build.log"
 
-helper=$build/kel/keluninst/keluninsthelper/keluninsthelper_sandbox
 uninst=$build/tools/keldemo/keluninst
 unsigned=$build/tools/keldemo/keluninst-unsigned
 product="$build/sandbox/Tessaly V1"
 rundir=$build/sandbox/run
-service=$(sed -n 's/^#define KEL_SETTING_VENDOR_DOMAIN "\(.*\)"$/\1/p' "$build/generated/kelBuildSettings.h").keluninsthelper
 installed="$product/KEL/keluninst.app/Contents/MacOS/keluninst"
 record="$product/uninstall.record"
 
@@ -60,19 +55,17 @@ note "The helper in this demo was built with this folder compiled in, as the rea
 note "\"/Applications/Corvane/Tessaly V1/\". The folder gets the signed vendor module, the signed"
 note "uninstaller, a Payload folder for the uninstaller to remove, and kelinfo.yxc: the encrypted"
 note "installation information that records the uninstaller's SHA-256."
-$sudo rm -rf "$product" "$rundir"
-mkdir -p "$rundir"
-"$build/tools/keldemo/kelsandbox" --product "$product" --module "$build/platform/zqmodule/libzqcf_osx_u.dylib" \
-  --uninstaller "$uninst"
+note "Then it starts the helper as root (systemd would start it on the first connection)."
+started=0
+yx_start_sandbox_helper "$build" "$uninst" || started=$?
+helper_pid=$yx_helper_pid
+trap '"${yx_sudo[@]}" kill $helper_pid 2>/dev/null || true' EXIT
 (cd "$product" && find . -type f | sort | sed 's/^/     /')
-
-say "Starting the helper as root (systemd would start it on the first connection)"
-[ -z "$sudo" ] || sudo -v # ask for the password now, not from the background
-$sudo "$helper" </dev/null >/dev/null 2>&1 &
-helper_pid=$!
-trap '$sudo kill $helper_pid 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -S "$rundir/$service" ] && break; sleep 0.05; done
-note "listening on $rundir/$service"
+if [ $started -ne 0 ]; then
+  echo "demo: the helper did not start listening on $yx_socket" >&2
+  exit 1
+fi
+note "the helper listens on $yx_socket"
 
 ask() { # ask PROGRAM TIMEOUT_MS: prints the client's output, sets $status and $client_said_uid
   set +e
@@ -104,7 +97,7 @@ say "Step 2: an unsigned program (the same code, without the signature) asks"
 ask "$unsigned" 2000
 # The helper drops the message without a word and closes that one connection, so the client
 # sees its connection end (status 1) rather than waiting out its time limit (status 3).
-if { [ $status -eq 1 ] || [ $status -eq 3 ]; } && [ "$(runs)" -eq 1 ] && $sudo kill -0 $helper_pid 2>/dev/null; then
+if { [ $status -eq 1 ] || [ $status -eq 3 ]; } && [ "$(runs)" -eq 1 ] && "${yx_sudo[@]}" kill -0 $helper_pid 2>/dev/null; then
   ok "no answer, nothing ran: the helper closed that connection and is still running"
 else
   bad "expected silence and no run (client status $status, runs $(runs))"

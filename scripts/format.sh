@@ -10,7 +10,7 @@
 #   scripts/format.sh --braces build/release; scripts/format.sh --braces build/fuzz
 #   scripts/format.sh --apply
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 root=$(pwd)
 
 sources() {

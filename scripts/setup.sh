@@ -2,15 +2,17 @@
 # Installs the Debian packages the build, the tests and the package need; only the missing
 # ones. One line per step; apt's output goes to build/setup.log, named when a step fails.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format-14 clang-tidy-14 clang-tools-14
   libtinyxml-dev libssl-dev openssl uuid-dev libsystemd-dev systemd
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 binutils
+  python3 binutils llvm-14
   dpkg-dev file scdoc
   systemd-container debootstrap
+  fuse3 libfuse3-dev
+  faketime softhsm2 libengine-pkcs11-openssl
 )
 
 missing=()
@@ -25,18 +27,6 @@ fi
 mkdir -p build
 log=$PWD/build/setup.log
 : >"$log"
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-
-step() { # step DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  echo "setup: $what"
-  if ! "$@" >>"$log" 2>&1; then
-    echo "setup: failed: $what; the package manager's output is in $log" >&2
-    exit 1
-  fi
-}
-apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
-step "updating the package lists" "${apt[@]}" update
-step "installing ${missing[*]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+apt=("${yx_sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+yx_step setup "$log" "updating the package lists" "${apt[@]}" update
+yx_step setup "$log" "installing ${missing[*]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

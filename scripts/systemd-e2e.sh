@@ -16,8 +16,8 @@
 # Commands run inside through nsenter into the namespaces of the container's PID 1:
 # --register=no leaves no machine for machinectl or systemd-run -M to address.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-src=$PWD
+. "$(dirname "$0")/lib.sh"
+src=$yx_root
 started=$(date +%s)
 
 suite=bookworm
@@ -77,14 +77,11 @@ trap 'exit 130' INT TERM
 unshare --pid --mount --uts --ipc --net --fork true 2>/dev/null || skip "cannot create namespaces here"
 grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null || true
 grep -qw overlay /proc/filesystems || skip "no overlay file system for a throwaway copy of the root"
-missing=()
-command -v systemd-nspawn >/dev/null || missing+=(systemd-container)
-command -v debootstrap >/dev/null || missing+=(debootstrap)
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "setup: installing ${missing[*]}"
-    { DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
-        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; } \
-        >/dev/null 2>&1 || skip "systemd-nspawn or debootstrap missing and cannot be installed (${missing[*]})"
+# systemd-nspawn and debootstrap come with the packages the setup script installs.
+if ! command -v systemd-nspawn >/dev/null || ! command -v debootstrap >/dev/null; then
+    bash "$src/scripts/setup.sh" >/dev/null 2>&1 || true
+    command -v systemd-nspawn >/dev/null && command -v debootstrap >/dev/null ||
+        skip "systemd-nspawn or debootstrap missing and cannot be installed (scripts/setup.sh)"
 fi
 
 # The Debian mirror apt uses here (deb822 or one-line sources), else Debian's own.
@@ -172,8 +169,8 @@ build_all() {
     deb=$(grep '\.deb$' "$build/e2e-package.log" | grep -v -- '-dbg_' | head -n 1)
     [ -f "$deb" ] || return 1
     note "package: $(basename "$deb")"
-    domain=$(sed -n 's/^KEL_VENDOR_DOMAIN:STRING=//p' "$build/CMakeCache.txt")
-    product=$(sed -n 's/^KEL_PRODUCT_DIR:STRING=//p' "$build/CMakeCache.txt")
+    domain=$(yx_build_setting "$build" KEL_VENDOR_DOMAIN)
+    product=$(yx_build_setting "$build" KEL_PRODUCT_DIR)
     product=${product%/}
     cmake --build "$build" -j 2 --target yxloghome keldemo_uninst keldemo_uninst_unsigned zqcf >>"$build/e2e-package.log" 2>&1 &&
         cp "$deb" "$run/in/" &&
@@ -218,6 +215,21 @@ After=systemd-logind.service systemd-user-sessions.service
 User=$user
 PAMName=login
 Environment=XDG_SEAT=seat0 XDG_SESSION_TYPE=tty XDG_SESSION_CLASS=user
+ExecStart=/bin/sleep infinity
+UNIT
+
+# What a display manager runs at its login screen: a greeter-class session on seat0, under the
+# display manager's own account, whose home is nobody's console home.
+chroot "$root" useradd --system --create-home --home-dir /var/lib/kel-e2e-greeter --shell /usr/sbin/nologin kel-e2e-greeter
+cat >"$root/etc/systemd/system/kel-e2e-greeter.service" <<UNIT
+[Unit]
+Description=login screen on seat0
+After=systemd-logind.service systemd-user-sessions.service
+
+[Service]
+User=kel-e2e-greeter
+PAMName=login
+Environment=XDG_SEAT=seat0 XDG_SESSION_TYPE=tty XDG_SESSION_CLASS=greeter
 ExecStart=/bin/sleep infinity
 UNIT
 
@@ -281,6 +293,29 @@ console_session() {
 }
 check "console autologin: a session without a seat, so \$loghome\$ is empty" console_session
 
+greeter_session() {
+    local session out
+    inside systemctl start kel-e2e-greeter.service || return 1
+    for _ in $(seq 100); do
+        session=$(inside loginctl show-seat seat0 -p ActiveSession --value 2>/dev/null)
+        [ -n "$session" ] && break
+        sleep 0.1
+    done
+    [ -n "$session" ] || return 1
+    note "active session on seat0: $session ($(inside loginctl show-session "$session" -p Name -p Class --value | paste -sd ' '))"
+    [ "$(inside loginctl show-session "$session" -p Class --value)" = greeter ] || return 1
+    out=$(as_user /e2e/yxloghome)
+    local rc=$?
+    inside systemctl stop kel-e2e-greeter.service
+    # The user's session below must not find the greeter's still closing.
+    for _ in $(seq 100); do
+        [ -z "$(inside loginctl show-seat seat0 -p ActiveSession --value 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    [ $rc -eq 1 ] && [ "$out" = "$(printf 'mask=\nresolved=')" ]
+}
+check "login screen: the greeter's session is active on seat0, so \$loghome\$ is empty" greeter_session
+
 seat_session() {
     local session out
     inside systemctl start kel-e2e-seat.service || return 1
@@ -303,8 +338,8 @@ check "$user's session active on seat0: \$loghome\$ is /home/$user" seat_session
 helper_id=$domain.keluninsthelper
 socket_unit=$helper_id.socket
 service_unit=$helper_id.service
-socket_path=$(sed -n 's/^KEL_RUN_DIR:STRING=//p' "$build/CMakeCache.txt")/$helper_id
-package=$(sed -n 's/^KEL_PACKAGE_NAME:STRING=//p' "$build/CMakeCache.txt")
+socket_path=$(yx_build_setting "$build" KEL_RUN_DIR)/$helper_id
+package=$(yx_build_setting "$build" KEL_PACKAGE_NAME)
 uninstaller="$product/KEL/keluninst.app/Contents/MacOS/keluninst"
 record="$product/uninstall.record"
 unit_show() { inside systemctl show -p "$2" --value "$1"; } # unit_show UNIT PROPERTY
@@ -333,13 +368,19 @@ verify_units() {
 check "systemd-analyze verify: the installed units, without a warning" verify_units
 
 # The product folder, owned by root, as the product's installer leaves it: the vendor module,
-# the signed uninstaller, the files it removes and the information file kelinfo makes of them.
+# the signed uninstaller, the files it removes and the information file kelinfo makes of them,
+# the application (a copy of sleep), and the files the product placed outside its folder: one
+# under /etc and one in the console user's home, listed in placed.list.
+etc_file=/etc/tessaly-e2e.conf
+home_file=/home/$user/.tessaly-e2e
+app="$product/Tessaly.app/Contents/MacOS/tessaly"
 make_product() {
     inside sh -ec '
         p=$1
-        mkdir -p "$p/KEL/keluninst.app/Contents/MacOS" "$p/Payload"
+        mkdir -p "$p/KEL/keluninst.app/Contents/MacOS" "$p/Payload" "$p/Tessaly.app/Contents/MacOS"
         install -m 0755 /e2e/keluninst "$p/KEL/keluninst.app/Contents/MacOS/keluninst"
         install -m 0644 /e2e/libzqcf_osx_u.dylib "$p/libzqcf_osx_u.dylib"
+        install -m 0755 /bin/sleep "$p/Tessaly.app/Contents/MacOS/tessaly"
         echo "Tessaly, installed for the container test" >"$p/Payload/readme.txt"
         echo "mode=test" >"$p/Payload/settings.conf"
         chmod 0644 "$p/Payload/readme.txt" "$p/Payload/settings.conf"
@@ -352,6 +393,22 @@ make_product() {
     note "kelinfo verify: $(grep -c OK "$run/product.log") files OK in $product"
 }
 check "product folder made by kelinfo create, with the signed demo uninstaller" make_product || finish
+
+# Pids of the processes running the product's application.
+app_pids() {
+    inside sh -c 'for p in /proc/[0-9]*; do [ "$(readlink "$p/exe" 2>/dev/null)" = "$1" ] && echo "${p#/proc/}"; done' sh "$app"
+}
+# What the product leaves outside its folder, and its application running as the user.
+place_outside() {
+    inside sh -ec 'echo "setting=1" >"$1"; printf "%s\n" "$1" "\$loghome\$/.tessaly-e2e" >"$3/placed.list"
+        echo "state" >"$2"; chown "$4:$4" "$2"' sh "$etc_file" "$home_file" "$product" "$user" || return 1
+    as_user /usr/bin/setsid -f "$app" infinity </dev/null >/dev/null 2>&1 || return 1
+    for _ in $(seq 50); do [ -n "$(app_pids)" ] && break; sleep 0.1; done
+    app_pid=$(app_pids)
+    note "$etc_file, $home_file ($user's), and the application as $user (pid $app_pid)"
+    [ -n "$app_pid" ] && inside test -f "$etc_file" && inside test -f "$home_file"
+}
+check "the product's files under /etc and in $user's home, its application running as $user" place_outside
 
 runs() { inside sh -c '[ -f "$1" ] && grep -c . "$1" || echo 0' sh "$record"; }
 # ask PROGRAM TIMEOUT_MS: the program asks the helper as the test user; sets $status, $said.
@@ -383,6 +440,57 @@ genuine() {
         [ "$(unit_show "$service_unit" ActiveState)" = active ]
 }
 check "genuine client: the socket starts the helper, the uninstaller runs as root and removes the payload, reply true" genuine
+
+uninst_unit=$domain.keluninst.service
+whole_root() {
+    local caps helper_caps
+    caps=$(inside sed -n 's/.* caps=\([0-9a-f]*\) .*/\1/p' "$record" | tail -n 1)
+    helper_caps=$(inside sed -n 's/^CapBnd:[[:space:]]*//p' "/proc/$(main_pid)/status")
+    note "uninstaller's capabilities $caps, the helper's bound $helper_caps;" \
+        "$etc_file $(inside test -e "$etc_file" && echo kept || echo removed)," \
+        "$home_file $(inside test -e "$home_file" && echo kept || echo removed)," \
+        "application pid $app_pid $(inside test -e "/proc/$app_pid" && echo running || echo ended)"
+    # CAP_CHOWN, CAP_DAC_OVERRIDE, CAP_KILL, CAP_SETUID: none of them is the helper's.
+    [ -n "$caps" ] && [ $((0x$caps & 0xa3)) -eq $((0xa3)) ] && [ $((0x$helper_caps & 0xa3)) -eq 0 ] &&
+        inside grep -q ' stopped=1 placed=2 ' "$record" &&
+        ! inside test -e "$etc_file" && ! inside test -e "$home_file" &&
+        ! inside test -e "/proc/$app_pid" && [ -z "$(app_pids)" ]
+}
+check "the uninstaller had the whole of root: removed $etc_file and \$loghome\$'s file, ended $user's application" whole_root
+
+own_unit() {
+    local own helper_log
+    own=$(inside journalctl -b --no-pager -o cat -u "$uninst_unit")
+    helper_log=$(inside journalctl -b --no-pager -o cat -u "$service_unit")
+    note "journal of $uninst_unit: $(echo "$own" | paste -sd '|')"
+    # The uninstaller printed "keluninst: ..." on both streams: /dev/null, so nowhere.
+    [ -n "$own" ] && ! echo "$helper_log" | grep -q 'keluninst: ' &&
+        ! inside journalctl -b --no-pager -o cat | grep -q 'keluninst: '
+}
+check "the uninstaller ran in $uninst_unit, its output in no journal (the helper's included)" own_unit
+
+unit_gone() {
+    local load listed
+    # Collected on the manager's next turn after it ended.
+    for _ in $(seq 30); do
+        load=$(unit_show "$uninst_unit" LoadState)
+        listed=$(inside systemctl list-units --all --no-legend "$uninst_unit")
+        [ "$load" = not-found ] && [ -z "$listed" ] && break
+        sleep 0.1
+    done
+    note "$uninst_unit after the run: LoadState $load${listed:+, listed: $listed}"
+    [ "$load" = not-found ] && [ -z "$listed" ]
+}
+check "the transient unit is gone after it ended" unit_gone
+
+exposure() {
+    local out score
+    out=$(inside systemd-analyze security --no-pager "$service_unit" 2>&1)
+    score=$(echo "$out" | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    note "systemd-analyze security $service_unit: ${score:-?}"
+    [ -n "$score" ] && awk -v s="$score" 'BEGIN { exit !(s <= 5.0) }'
+}
+check "the helper's unit, which binds the helper alone, scores at most 5.0" exposure
 
 unsigned_client() {
     local before
@@ -434,6 +542,23 @@ ten_failures() {
     [ $status -eq 0 ] && [ "$(runs)" -eq 3 ]
 }
 check "ten failed requests in a row: the socket stays active and then serves the genuine client" ten_failures
+
+# The documented way to confine the uninstaller: a drop-in for its unit's name.
+drop_in() {
+    local dir=/etc/systemd/system/$uninst_unit.d
+    inside sh -ec 'mkdir -p "$1"; printf "[Service]\nProtectHome=read-only\n" >"$1/confine.conf"
+        echo "state" >"$2"; chown "$3:$3" "$2"' sh "$dir" "$home_file" "$user" &&
+        inside systemctl daemon-reload || return 1
+    ask "$uninstaller" 20000
+    local last
+    last=$(inside tail -n 1 "$record")
+    note "with $dir/confine.conf: $(echo "$last" | grep -o 'placed=[^ ]*'); $home_file" \
+        "$(inside test -e "$home_file" && echo kept || echo removed)"
+    inside rm -rf "$dir" && inside systemctl daemon-reload
+    [ $status -eq 0 ] && [ "$(runs)" -eq 4 ] && inside test -e "$home_file" &&
+        echo "$last" | grep -q ' placed=0+failed ' && [ "$(unit_show "$uninst_unit" LoadState)" = not-found ]
+}
+check "a drop-in for $uninst_unit confines the uninstaller (ProtectHome=read-only keeps the home file)" drop_in
 
 remove_package() {
     local running

@@ -5,7 +5,7 @@
 #   scripts/test.sh release|asan    one configuration
 #   scripts/test.sh asan -R Markup  extra arguments go to ctest; a filter that matches no test fails
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 bash scripts/setup.sh
 
 configs=(release asan)

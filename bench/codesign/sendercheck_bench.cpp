@@ -72,11 +72,11 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
 
-    std::ifstream in(YX_BENCH_CLIENT, std::ios::binary);
+    std::ifstream in(KELDEMO_UNINST, std::ios::binary);
     const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
     if (file.size() < 32) {
-        std::fprintf(stderr, "cannot read %s\n", YX_BENCH_CLIENT);
+        std::fprintf(stderr, "cannot read %s\n", KELDEMO_UNINST);
         return 1;
     }
     const unsigned char* t = file.data() + file.size() - 32;
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
         std::ofstream out(big, std::ios::binary | std::ios::app);
         out.write(reinterpret_cast<const char*>(block), static_cast<std::streamsize>(blockLength + 32));
     }
-    if (chmod(big.c_str(), 0755) != 0 || !start(YX_BENCH_CLIENT, client, pidfd, peer) ||
+    if (chmod(big.c_str(), 0755) != 0 || !start(KELDEMO_UNINST, client, pidfd, peer) ||
         !start(big, bigClient, bigPidfd, bigPeer)) {
         std::fprintf(stderr, "the clients did not start\n");
         return 1;

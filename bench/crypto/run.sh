@@ -5,20 +5,28 @@
 # `openssl dgst -sha256` on a 512 MiB file held in the page cache.
 #   bench/crypto/run.sh                 build dir: build/release (YX_BENCH_BUILD overrides)
 #   YX_BENCH_REPS=5 YX_BENCH_FILE_MIB=512 bench/crypto/run.sh
+#   YX_BENCH_MIN_TIME=0.01 (seconds per benchmark) and YX_BENCH_PREBUILT=1 (use the build as it
+#   is) serve the test command's single small run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${YX_BENCH_BUILD:-build/release}
 reps=${YX_BENCH_REPS:-5}
 mib=${YX_BENCH_FILE_MIB:-512}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target crypto_bench sha2_file >/dev/null
+if [ -z "${YX_BENCH_PREBUILT:-}" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target crypto_bench sha2_file >/dev/null
+fi
+min_time=()
+if [ -n "${YX_BENCH_MIN_TIME:-}" ]; then
+  min_time=(--benchmark_min_time="$YX_BENCH_MIN_TIME")
+fi
 
 work=$(mktemp -d /tmp/yx-crypto-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 "$build/bench/crypto/crypto_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-  --benchmark_enable_random_interleaving=true \
+  --benchmark_enable_random_interleaving=true "${min_time[@]}" \
   --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
 
 head -c "$((mib * 1024 * 1024))" /dev/urandom >"$work/data"

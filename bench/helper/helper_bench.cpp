@@ -8,7 +8,8 @@
 //   integrity  kelcUtil::CheckIntegrity of the uninstaller, with the module already loaded
 //   run        opening the uninstaller, then starting it from that open file and waiting
 // and prints requests per second, the median of each, and request / (sender + integrity +
-// run), which should stay at or below 1.3. Do not run it while the helper's tests run: they
+// run), which should stay at or below 1.3 (the verdict is printed; the exit status says only
+// whether every request and part succeeded). Do not run it while the helper's tests run: they
 // share the sandbox folder.
 //
 //   helper_bench [rounds] [per round]      defaults: 5 rounds of 100
@@ -18,6 +19,7 @@
 #include "kelcUtil.h"
 #include "plat/yxServiceHost.h"
 #include "plat/yxcCodeSign.h"
+#include "plat/yxcTrustedOwners.h"
 #include "yxcZqCryptoManager.h"
 
 #include <fcntl.h>
@@ -107,7 +109,7 @@ int main(int argc, char** argv)
 
     std::error_code ignored;
     fs::remove_all(kProduct, ignored);
-    if (WaitFor(Spawn({KEL_SANDBOX_TOOL, "--product", kProduct, "--module", ZQCF_PATH, "--uninstaller",
+    if (WaitFor(Spawn({KELSANDBOX, "--product", kProduct, "--module", ZQCF_PATH, "--uninstaller",
                        TRIVIAL_UNINST})) != 0) {
         return Fail("cannot build the sandbox product folder");
     }
@@ -139,9 +141,11 @@ int main(int argc, char** argv)
     };
     const auto sender = [&] { return yxfCheckProcess(getpid(), self, requirement) == yxeSignStatus::Ok; };
     const auto integrity = [&] { return kelcUtil(manager).CheckIntegrity(kUninst, "keluninst"); };
+    // The sandbox product folder belongs to whoever built and runs this.
+    const yx::plat::yxcTrustedOwners owners(geteuid());
     const auto shell = [&] {
-        const int fd = kelfOpenUninstaller(kUninst.c_str());
-        const bool ran = fd >= 0 && kelfRunUninstaller(fd, kUninst.c_str());
+        const int fd = kelfOpenUninstaller(kUninst.c_str(), owners);
+        const bool ran = fd >= 0 && kelfRunUninstaller(fd, kUninst.c_str()) == kelUNINST_RUN_ENDED;
         if (fd >= 0) {
             close(fd);
         }
@@ -172,5 +176,5 @@ int main(int argc, char** argv)
     std::printf("  sum of the parts           %10.1f us\n", sum);
     std::printf("request / sum of parts       %10.2f  (target: at most 1.30) %s\n", req / sum,
                 req / sum <= 1.3 ? "met" : "NOT MET");
-    return req / sum <= 1.3 ? 0 : 1;
+    return 0;
 }

@@ -5,20 +5,18 @@
 # after. Then the genuine client's own check is timed the same way for comparison.
 #   bench/helper/rejected_cpu.sh [BUILD_DIR] [COUNT]
 set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: sending as another user (uid 64001) needs root"
+  exit 77
+fi
 build=$(cd "${1:-build/release}" && pwd)
 count=${2:-20}
-helper=$build/kel/keluninst/keluninsthelper/keluninsthelper_sandbox
+. "$(dirname "$0")/../../scripts/lib.sh"
 client=$build/tools/keldemo/keluninst
-product="$build/sandbox/Tessaly V1"
-rundir=$build/sandbox/run
 work=$(mktemp -d /tmp/rejected-cpu.XXXXXX)
 chmod 755 "$work"
-trap 'kill "$hpid" 2>/dev/null || true; rm -rf "$work"' EXIT
-
-rm -rf "$product"
-mkdir -p "$rundir"
-"$build/tools/keldemo/kelsandbox" --product "$product" --module "$build/platform/zqmodule/libzqcf_osx_u.dylib" \
-    --uninstaller "$build/bench/helper/helper_bench_uninst" >/dev/null
+hpid=
+trap '[ -z "$hpid" ] || kill "$hpid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # The oversized sender: original bytes, a hole, then the genuine block and trailer.
 size=$(stat -c %s "$client")
@@ -30,8 +28,14 @@ truncate -s $((1024 * 1024 * 1024 - 32 - block)) "$big"
 tail -c $((32 + block)) "$client" >>"$big"
 chmod 755 "$big"
 
-"$helper" & hpid=$!
-for _ in $(seq 100); do [ -S "$rundir"/*keluninsthelper ] && break; sleep 0.05; done
+started=0
+yx_start_sandbox_helper "$build" "$build/bench/helper/helper_bench_uninst" || started=$?
+hpid=$yx_helper_pid
+if [ $started -ne 0 ]; then
+    echo "rejected_cpu: the sandbox helper did not start listening on $yx_socket" >&2
+    exit 1
+fi
+rundir=$yx_rundir
 cpu() { awk '{print $1}' /proc/"$hpid"/schedstat; }
 
 before=$(cpu)

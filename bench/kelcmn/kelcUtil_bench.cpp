@@ -3,7 +3,7 @@
 // information file, TinyXML's parse of the plaintext and GetSHA2FromFile of the tested file.
 // Then the whole check on documents of growing size with a small tested file, to show that
 // the cost per entry stays flat.
-//   bench_kelcUtil [rounds]
+//   bench_kelcUtil [rounds] [MiB]      defaults: 9 rounds, a 64 MiB tested file
 #include "kelcCrypto.h"
 #include "kelcUtil.h"
 #include "yxCrypto/yxcHash.h"
@@ -76,6 +76,7 @@ std::string Install(kelcCrypto& crypto, const fs::path& root, int dirs, int file
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int mib = argc > 2 ? std::max(1, std::atoi(argv[2])) : 64;
     char pattern[] = "/tmp/kelutil-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         std::perror("mkdtemp");
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
         kelcCrypto crypto(manager);
         kelcUtil util(manager);
         const fs::path root = top / "Tessaly V1";
-        const std::string tested = Install(crypto, root, 200, 100, 64u << 20);
+        const std::string tested = Install(crypto, root, 200, 100, static_cast<size_t>(mib) << 20);
         const std::string info = (root / "kelinfo.yxc").string();
         ok = !tested.empty();
 
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
         }
         if (ok) {
             const double parts = Median(decrypt) + Median(parse) + Median(hash);
-            std::printf("20000 entries, last one matching, 64 MiB tested file (%d rounds, medians)\n",
+            std::printf("20000 entries, last one matching, %d MiB tested file (%d rounds, medians)\n", mib,
                         rounds);
             std::printf("  decrypt information file   %8.2f ms\n", Median(decrypt));
             std::printf("  TinyXML parse of plaintext %8.2f ms\n", Median(parse));
@@ -133,7 +134,9 @@ int main(int argc, char** argv)
         }
 
         std::printf("CheckIntegrity, 4 KiB tested file, last entry matching\n");
-        for (int dirs : {50, 100, 200, 400}) {
+        // Up to the 20,000 entries above: more would pass the information file's size cap, and
+        // the check would refuse the file unread.
+        for (int dirs : {25, 50, 100, 200}) {
             const fs::path small = top / ("scale" + std::to_string(dirs));
             const std::string file = Install(crypto, small, dirs, 100, 4096);
             std::vector<double> times;

@@ -1,8 +1,8 @@
-// A tree of 1,000 folders with 100 empty files each (100,000 files) in the page cache:
+// A tree of 1,000 folders (by default) with 100 empty files each (100,000 files) in the page cache:
 //   recursive GetFileList (files and folders)  vs  find -L TREE >/dev/null
 //   yxcDirUtil::Delete                         vs  rm -rf TREE
 // Each pair runs in turns, every round on its own, identical tree; medians and their ratio.
-//   bench_dirEnum [rounds] [parent folder]
+//   bench_dirEnum [rounds] [parent folder] [folders]
 #include "yxCore/yxcDirUtil.h"
 #include "yxCore/yxcStringList.h"
 
@@ -25,7 +25,7 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFolders = 1000;
+int g_Folders = 1000;
 constexpr int kFiles = 100;
 
 double Median(std::vector<double> values)
@@ -69,7 +69,7 @@ bool MakeTree(const std::string& root)
         return false;
     }
     char name[32];
-    for (int d = 0; d < kFolders; ++d) {
+    for (int d = 0; d < g_Folders; ++d) {
         std::snprintf(name, sizeof(name), "/d%04d", d);
         const std::string folder = root + name;
         if (::mkdir(folder.c_str(), 0755) != 0) {
@@ -141,6 +141,7 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::string parent = argc > 2 ? argv[2] : "/tmp";
+    g_Folders = argc > 3 ? std::max(1, std::atoi(argv[3])) : g_Folders;
     std::string pattern = parent + "/direnum-bench-XXXXXX";
     if (::mkdtemp(&pattern[0]) == nullptr) {
         std::perror("mkdtemp");
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot build the tree under %s\n", base.c_str());
         return 1;
     }
-    std::printf("tree: %d folders x %d files under %s, %d rounds\n\n", kFolders, kFiles, tree.c_str(),
+    std::printf("tree: %d folders x %d files under %s, %d rounds\n\n", g_Folders, kFiles, tree.c_str(),
                 rounds);
 
     // Listing: one warm-up of each brings the tree into the page cache.
@@ -175,7 +176,7 @@ int main(int argc, char** argv)
             list.push_back(listCost);
         }
     }
-    std::printf("GetFileList listed %zu paths (expected %d)\n", listed, kFolders * (kFiles + 1));
+    std::printf("GetFileList listed %zu paths (expected %d)\n", listed, g_Folders * (kFiles + 1));
     Report("GetFileList(tree, \"*\", folders, recursive)", list, "find -L tree >/dev/null", find, 1.5);
 
     // Deleting: each round deletes two fresh copies, one with each tool, in alternating order.
@@ -210,5 +211,5 @@ int main(int argc, char** argv)
     Report("yxcDirUtil::Delete(tree)", del, "rm -rf tree", rm, 1.3);
 
     const bool cleaned = yx::cmn::yxcDirUtil::Delete(base);
-    return allGone && cleaned && listed == static_cast<size_t>(kFolders * (kFiles + 1)) ? 0 : 1;
+    return allGone && cleaned && listed == static_cast<size_t>(g_Folders * (kFiles + 1)) ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "kelDefine.h"
 #include "kelKeySettings.h"
+#include "kelfPlainText.h"
 #include "yxCore/yxcFile.h"
 #include "yxCore/yxcStringUtil.h"
 #include "yxCrypto/yxcCrypto.h"
@@ -77,6 +78,20 @@ bool ReadWholeFile(const yxcZqCryptoManager* manager, const yxString& path, std:
     return count == size;
 }
 
+// Reads the file at path whole and decrypts it with key and mode; output holds the plaintext's
+// length bytes.
+bool DecryptWholeFile(yxcZqCryptoManager* manager, _tag_sk_key_buffer* key, ARIA_OP_MODE mode,
+                      const yxString& path, std::vector<uint8_t>& output, uint32_t& length)
+{
+    std::vector<uint8_t> input;
+    if (!ReadWholeFile(manager, path, input)) {
+        return false;
+    }
+    length = static_cast<uint32_t>(input.size());
+    output.assign(length, 0);
+    return manager->ZqDecSymk(key, mode, input.data(), length, output.data(), &length) == 0;
+}
+
 // Writes length bytes to a file opened with options; true only when all of them were written.
 bool WriteWholeFile(const yxString& path, uint32_t options, const uint8_t* data, uint32_t length)
 {
@@ -140,13 +155,9 @@ bool kelcCrypto::EncryptFile(const yxString& src, const yxString& dst)
 
 bool kelcCrypto::DecryptFile(const yxString& src, const yxString& dst)
 {
-    std::vector<uint8_t> input;
-    if (!ReadWholeFile(m_pManager, src, input)) {
-        return false;
-    }
-    uint32_t length = static_cast<uint32_t>(input.size());
-    std::vector<uint8_t> output(length, 0);
-    if (m_pManager->ZqDecSymk(&m_KeyBuffer, m_Mode, input.data(), length, output.data(), &length) != 0) {
+    std::vector<uint8_t> output;
+    uint32_t length = 0;
+    if (!DecryptWholeFile(m_pManager, &m_KeyBuffer, m_Mode, src, output, length)) {
         return false;
     }
     // The plaintext counts as delivered only once it is on disk.
@@ -155,20 +166,12 @@ bool kelcCrypto::DecryptFile(const yxString& src, const yxString& dst)
 
 bool kelcCrypto::DecryptFileToString(const yxString& path, yxString& out)
 {
-    std::vector<uint8_t> input;
-    if (!ReadWholeFile(m_pManager, path, input)) {
+    std::vector<uint8_t> output;
+    uint32_t length = 0;
+    if (!DecryptWholeFile(m_pManager, &m_KeyBuffer, m_Mode, path, output, length)) {
         return false;
     }
-    uint32_t length = static_cast<uint32_t>(input.size());
-    std::vector<uint8_t> output(length, 0);
-    if (m_pManager->ZqDecSymk(&m_KeyBuffer, m_Mode, input.data(), length, output.data(), &length) != 0) {
-        return false;
-    }
-    // Text ends at its first zero byte, and never beyond what the module produced.
-    const size_t produced = std::min<size_t>(length, output.size());
-    const void* zero = std::memchr(output.data(), 0, produced);
-    const size_t textLength = zero != nullptr ? static_cast<const uint8_t*>(zero) - output.data() : produced;
-    out.assign(reinterpret_cast<const char*>(output.data()), textLength);
+    out = kel::cmn::_kelfPlainText(output, length);
     return true;
 }
 

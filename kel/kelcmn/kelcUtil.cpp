@@ -3,6 +3,7 @@
 
 #include "kelcCrypto.h"
 #include "kelcUtil_Document.h"
+#include "plat/yxcTrustedOwners.h"
 
 using yx::cmn::yxString;
 
@@ -42,4 +43,10 @@ bool kelcUtil::GetKelInfoData(const yxString& path, yxString& out)
     yxString found;
     return kel::cmn::_kelfLocateInfoFile(path, m_pTrust, found) &&
            kel::cmn::_kelfReadInfoText(m_pCrypto, found, out);
+}
+
+bool kelcUtil::ReadKelInfoFile(const yxString& infoPath, yxString& out)
+{
+    return m_pCrypto != nullptr && (m_pTrust == nullptr || m_pTrust->IsTrustedPath(infoPath)) &&
+           kel::cmn::_kelfReadInfoText(m_pCrypto, infoPath, out);
 }

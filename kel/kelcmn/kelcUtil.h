@@ -78,6 +78,10 @@ public:
     // a regular file of at most kelINFO_FILE_MAX bytes whose elements nest at most
     // kelINFO_NESTING_MAX deep, or it is not read.
     bool GetKelInfoData(const yx::cmn::yxString& path, yx::cmn::yxString& out);
+    // The decrypted information file at infoPath itself (no lookup), within the same bounds, and
+    // with trusted owners set, only a file they trust. Every reader of an information file
+    // goes through here or through GetKelInfoData.
+    bool ReadKelInfoFile(const yx::cmn::yxString& infoPath, yx::cmn::yxString& out);
 
     // True when the file at path has an entry under a folder entry of program and its
     // SHA-256 matches the recorded hash (or sub-hash).
@@ -110,6 +114,7 @@ public:
     // Writes a new information file at infoPath (replacing the file there, if any) recording
     // version and the records: one folder entry per run of records with the same program and
     // folder path. Written beside the target and renamed over it, so a failure leaves nothing.
+    // A file that would exceed kelINFO_FILE_MAX is not written (errno EFBIG): no reader takes it.
     bool CreateKelInfo(const yx::cmn::yxString& infoPath, const yx::cmn::yxString& version,
                        const std::vector<kel::cmn::kelsFILE_RECORD>& records);
     // Whether a record accepts a file whose SHA-256 is actual, as the integrity check compares.

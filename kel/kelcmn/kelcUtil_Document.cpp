@@ -3,7 +3,6 @@
 
 #include "kelDefine.h"
 #include "kelcCrypto.h"
-#include "kelcUtil.h"
 #include "yxCore/yxcPathUtil.h"
 #include "yxCore/yxcStringUtil.h"
 
@@ -150,7 +149,7 @@ keleEntrySearch _kelfFindFileEntry(kelsINFO_DOCUMENT& doc, const yxString& progr
     }
 }
 
-bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc, kelsINTEGRITY_TRACE* trace)
+bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc, const yxString& actual, kelsINTEGRITY_TRACE* trace)
 {
     yxString hash;
     if (!doc.markup.GetAttribText(kelATTR_NAME_HASH, hash)) {
@@ -160,7 +159,6 @@ bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc, kelsINTEGRITY_TRACE* tr
     if (!doc.markup.GetAttribText(kelATTR_NAME_SUB_HASH, subHash)) {
         subHash.clear();
     }
-    const yxString actual = kelcUtil::GetFileHash(doc.hashPath.empty() ? doc.filePath : doc.hashPath);
     if (trace != nullptr) {
         trace->recordedHash = hash;
         trace->recordedSubHash = subHash;

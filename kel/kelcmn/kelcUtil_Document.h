@@ -22,7 +22,6 @@ struct kelsINFO_DOCUMENT {
     yx::cmn::yxcMarkup markup;  // cursor on "policy" once opened
     yx::cmn::yxString filePath; // the installed file, resolved
     yx::cmn::yxString infoPath; // the information file that was read
-    yx::cmn::yxString hashPath; // where the file's bytes are read for its hash; "" = filePath
 };
 
 // How a file entry's full path is matched against the installed file.
@@ -72,8 +71,12 @@ yx::cmn::yxString _kelfComposeEntryPath(const yx::cmn::yxString& base, const yx:
 keleEntrySearch _kelfFindFileEntry(kelsINFO_DOCUMENT& doc, const yx::cmn::yxString& program,
                                    keleEntryMatch match);
 
-// The recorded hash test of the file entry under the cursor against doc.filePath.
-bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc, kelsINTEGRITY_TRACE* trace = nullptr);
+// The recorded hash test of the file entry under the cursor against actual, the installed
+// file's SHA-256. The callers hash (only once the entry is found: it is the costly part), since
+// only they know which bytes count: the file at a path, or a descriptor they hold open. With
+// trace, the recorded and actual hashes are kept there, and why the test failed.
+bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc, const yx::cmn::yxString& actual,
+                           kelsINTEGRITY_TRACE* trace = nullptr);
 
 // Records in trace (when given) that the check stopped at stage, and why; false.
 bool _kelfTraceStop(kelsINTEGRITY_TRACE* trace, keleIntegrityStage stage, const yx::cmn::yxString& fault);

@@ -10,7 +10,8 @@ using yx::cmn::yxString;
 
 namespace {
 
-bool CheckDocument(kel::cmn::kelsINFO_DOCUMENT& doc, const yxString& program,
+// hashSource: where the installed file's bytes are read for its hash.
+bool CheckDocument(kel::cmn::kelsINFO_DOCUMENT& doc, const yxString& program, const yxString& hashSource,
                    kel::cmn::kelsINTEGRITY_TRACE* trace)
 {
     using namespace kel::cmn;
@@ -27,7 +28,7 @@ bool CheckDocument(kel::cmn::kelsINFO_DOCUMENT& doc, const yxString& program,
                               "the information file has no entry for " + doc.filePath + " under program " +
                                   (program.empty() ? yxString("(any)") : program));
     }
-    if (!_kelfEntryHashMatches(doc, trace)) {
+    if (!_kelfEntryHashMatches(doc, kelcUtil::GetFileHash(hashSource), trace)) {
         return false;
     }
     if (trace != nullptr) {
@@ -43,7 +44,7 @@ bool kelcUtil::CheckIntegrity(const yxString& path, const yxString& program)
 {
     kel::cmn::kelsINFO_DOCUMENT doc;
     return kel::cmn::_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc) &&
-           CheckDocument(doc, program, nullptr);
+           CheckDocument(doc, program, doc.filePath, nullptr);
 }
 
 bool kelcUtil::CheckOpenFileIntegrity(const yxString& path, int fd, const yxString& program,
@@ -54,7 +55,7 @@ bool kelcUtil::CheckOpenFileIntegrity(const yxString& path, int fd, const yxStri
     }
     kel::cmn::kelsINFO_DOCUMENT doc;
     // The descriptor's own link reaches the open file, not whatever path names now.
-    doc.hashPath = "/proc/self/fd/" + std::to_string(fd);
+    const yxString held = "/proc/self/fd/" + std::to_string(fd);
     return kel::cmn::_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc, trace) &&
-           CheckDocument(doc, program, trace);
+           CheckDocument(doc, program, held, trace);
 }

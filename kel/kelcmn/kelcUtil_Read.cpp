@@ -2,6 +2,8 @@
 #include "kelDefine.h"
 #include "kelcCrypto.h"
 #include "kelcUtil_Document.h"
+#include "kelfPlainText.h"
+#include "plat/yxFdIo.h"
 #include "plat/yxcTrustedOwners.h"
 #include "yxCore/yxcFileUtil.h"
 #include "yxCore/yxcPathUtil.h"
@@ -12,7 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -46,22 +47,6 @@ bool IsTrusted(const yx::plat::yxcTrustedOwners* trust, const yxString& path, ke
     return _kelfTraceStop(trace, kelINTEGRITY_LOCATE, yx::plat::yxfTrustFaultText(fault));
 }
 
-bool ReadFull(int fd, uint8_t* to, size_t n)
-{
-    while (n > 0) {
-        const ssize_t got = read(fd, to, n);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        to += got;
-        n -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
 const char* KindOf(mode_t mode)
 {
     return S_ISDIR(mode)    ? "a folder"
@@ -89,12 +74,12 @@ bool ReadBoundedFile(const yxString& path, std::vector<uint8_t>& data, kelsINTEG
     if (!S_ISREG(before.st_mode)) {
         return stop(yxString("it is ") + KindOf(before.st_mode) + ", not a regular file");
     }
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    const yx::plat::yxcFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return stop("it cannot be opened: " + yxString(std::strerror(errno)));
     }
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == before.st_dev &&
+    bool ok = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == before.st_dev &&
               st.st_ino == before.st_ino;
     if (!ok) {
         stop("it was replaced while it was opened");
@@ -105,9 +90,8 @@ bool ReadBoundedFile(const yxString& path, std::vector<uint8_t>& data, kelsINTEG
                   std::to_string(kelINFO_FILE_MAX));
     } else {
         data.assign(static_cast<size_t>(st.st_size), 0);
-        ok = ReadFull(fd, data.data(), data.size()) || stop("it cannot be read");
+        ok = yx::plat::yxfReadExactly(fd.Get(), data.data(), data.size()) || stop("it cannot be read");
     }
-    close(fd);
     return ok;
 }
 
@@ -166,12 +150,7 @@ bool _kelfReadInfoText(kelcCrypto* crypto, const yxString& path, yxString& text,
                               "it does not decrypt with the module: it is not this product's information "
                               "file, or it is damaged");
     }
-    // Text ends at its first zero byte, and never beyond what the module produced.
-    const size_t produced = std::min<size_t>(length, plain.size());
-    const void* zero = std::memchr(plain.data(), 0, produced);
-    const size_t textLength =
-        zero != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - plain.data()) : produced;
-    yxString decrypted(reinterpret_cast<const char*>(plain.data()), textLength);
+    yxString decrypted = _kelfPlainText(plain, length);
     if (!yx::cmn::yxfXmlNestingWithin(decrypted, kelINFO_NESTING_MAX)) {
         return _kelfTraceStop(trace, kelINTEGRITY_NESTING,
                               "its elements nest more than " + std::to_string(kelINFO_NESTING_MAX) +

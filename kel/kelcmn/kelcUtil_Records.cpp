@@ -2,7 +2,6 @@
 #include "kelcUtil.h"
 
 #include "kelDefine.h"
-#include "kelcCrypto.h"
 #include "kelcUtil_Document.h"
 #include "yxCore/yxcPathUtil.h"
 #include "yxXml/yxcMarkup.h"
@@ -44,9 +43,9 @@ bool kelcUtil::GetFileRecords(const yxString& infoPath, std::vector<kelsFILE_REC
     yxString absolute;
     yxString text;
     yxcMarkup markup;
-    if (m_pCrypto == nullptr || !yxcPathUtil::GetAbsolutePathName(infoPath, absolute) ||
-        !m_pCrypto->DecryptFileToString(absolute, text) || !markup.XmlLoadMemory(text) ||
-        !markup.FindFirstNode(kelNODE_NAME_POLICY, "", "") || !_kelfMoveToFirstDirectory(markup)) {
+    if (!yxcPathUtil::GetAbsolutePathName(infoPath, absolute) || !ReadKelInfoFile(absolute, text) ||
+        !markup.XmlLoadMemory(text) || !markup.FindFirstNode(kelNODE_NAME_POLICY, "", "") ||
+        !_kelfMoveToFirstDirectory(markup)) {
         return false;
     }
     const yxString base = yxcPathUtil::GetDirectoryName(absolute);

@@ -3,7 +3,9 @@
 // mid-way leaves the previous file whole, so integrity checks keep working.
 #include "kelcUtil_Document.h"
 
+#include "kelDefine.h"
 #include "kelcCrypto.h"
+#include "plat/yxFdIo.h"
 #include "yxCore/yxcPathUtil.h"
 
 #include <cerrno>
@@ -25,25 +27,6 @@ namespace {
 // The ciphertext length of n bytes is computed in 32 bits: keep n clear of overflow.
 constexpr size_t kelMAX_PLAIN_LENGTH = UINT32_MAX - 32;
 
-bool WriteAll(int fd, const uint8_t* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (written == 0) {
-            return false;
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Gives the new file the old one's permissions and owner, so that replacing it changes
 // nothing but the content.
 bool CopyAttributes(int fd, const struct stat& old)
@@ -63,12 +46,12 @@ bool CopyAttributes(int fd, const struct stat& old)
 
 bool SyncDirectory(const yxString& directory)
 {
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    yx::plat::yxcFd fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return false;
     }
-    const bool synced = fsync(fd) == 0;
-    return close(fd) == 0 && synced;
+    const bool synced = fsync(fd.Get()) == 0;
+    return fd.Close() && synced;
 }
 
 // Replaces the regular file at path (after following links, so a link stays a link) by data.
@@ -102,12 +85,13 @@ bool ReplaceFile(const yxString& path, const uint8_t* data, size_t length, bool 
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
 
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
+    yx::plat::yxcFd fd(mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return false;
     }
-    bool done = CopyAttributes(fd, old) && WriteAll(fd, data, length) && fsync(fd) == 0;
-    if (close(fd) != 0) {
+    bool done = CopyAttributes(fd.Get(), old) && yx::plat::yxfWriteAll(fd.Get(), data, length) &&
+                fsync(fd.Get()) == 0;
+    if (!fd.Close()) {
         done = false;
     }
     if (done && rename(temporary.data(), target.c_str()) != 0) {
@@ -139,6 +123,11 @@ bool StoreMarkup(kelcCrypto* crypto, yxcMarkup& markup, const yxString& infoPath
     std::vector<uint8_t> cipher(capacity, 0);
     uint32_t length = capacity;
     if (!crypto->EncryptString(text, cipher.data(), length) || length == 0 || length > capacity) {
+        return false;
+    }
+    // A file every reader would refuse is not written at all; EFBIG tells the caller why.
+    if (length > kelINFO_FILE_MAX) {
+        errno = EFBIG;
         return false;
     }
     return ReplaceFile(infoPath, cipher.data(), length, mayCreate);

@@ -88,7 +88,7 @@ bool kelcUtil::GetVersion(const yxString& path, const yxString& program, yxStrin
         return false;
     }
     // A version is only vouched for while the file is still the one recorded.
-    if (!_kelfEntryHashMatches(doc)) {
+    if (!_kelfEntryHashMatches(doc, GetFileHash(doc.filePath))) {
         return false;
     }
     return doc.markup.GetAttribText(kelATTR_NAME_VERSION, out);

@@ -2,13 +2,16 @@
 
 #include "kelBuildSettings.h"
 #include "plat/yxcCodeSign.h"
+#include "plat/yxcTrustedOwners.h"
 #include "yxCore/yxcFileUtil.h"
 #include "yxCore/yxcStringUtil.h"
+#include "yxZqModuleFile.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -46,43 +49,6 @@ bool RequirementsNameVendorTeam(const yx::plat::yxSigningInformation& info)
     return yx::cmn::yxcStringUtil::CompareNoCase(team, KEL_SETTING_TEAM_ID) == 0;
 }
 
-std::string DescriptorName(int fd)
-{
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-// At most this many descriptor numbers are tried for one load.
-constexpr int kMaxImageNames = 8;
-
-// Loads the bytes behind the descriptor. The loader recognises an object that is still
-// resident by its name before it opens anything, so a descriptor number that an earlier,
-// never-unloaded image was loaded under would hand back that old image instead of the bytes
-// just verified; such numbers are passed over by duplicating the descriptor.
-void* OpenVerifiedImage(int verifiedFd)
-{
-    std::vector<int> spares;
-    void* handle = nullptr;
-    int fd = verifiedFd;
-    for (int attempt = 0; attempt < kMaxImageNames && fd >= 0; ++attempt) {
-        const std::string name = DescriptorName(fd);
-        void* resident = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
-        if (resident == nullptr) {
-            handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
-            break;
-        }
-        dlclose(resident);
-        fd = fcntl(verifiedFd, F_DUPFD_CLOEXEC, 0);
-        if (fd >= 0) {
-            spares.push_back(fd);
-        }
-    }
-    // The mapping outlives the descriptors.
-    for (const int spare : spares) {
-        close(spare);
-    }
-    return handle;
-}
-
 // The five positions the product calls must all be there before the module counts as usable.
 bool HasOperations(const yxsZqModule* module)
 {
@@ -91,15 +57,33 @@ bool HasOperations(const yxsZqModule* module)
            ops->EncSymk != nullptr && ops->DecSymk != nullptr && ops->EncPK != nullptr;
 }
 
+// Why yxcZqModuleFile::Open refused path: the first of its checks that the file fails.
+yxString OpenFault(const yxString& path, const yx::plat::yxcTrustedOwners& trust)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        return "it cannot be read: " + yxString(std::strerror(errno));
+    }
+    yx::plat::yxsTrustFault fault;
+    if (!trust.CheckPath(path, &fault)) {
+        return yx::plat::yxfTrustFaultText(fault);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "it is not a regular file";
+    }
+    return "it cannot be opened, or it is open for writing somewhere (no read lease can be had)";
+}
+
 } // namespace
 
-std::unique_ptr<yx::plat::yxcStaticCode> yxcZqCryptoManager::Verify(const yxString& path, yxString* why)
+std::unique_ptr<yx::plat::yxcStaticCode> yxcZqCryptoManager::Verify(const yxcZqModuleFile& file,
+                                                                    yxString* why)
 {
     using namespace yx::plat;
     yxString ignored;
     yxString& fault = why != nullptr ? *why : ignored;
     std::unique_ptr<yxcStaticCode> code;
-    yxeSignStatus status = yxcStaticCode::CreateWithPath(path, code);
+    yxeSignStatus status = yxcStaticCode::CreateWithFd(file.Fd(), code);
     if (status == yxeSignStatus::Ok) {
         status = code->CheckValidity(kVendorTeamRequirement);
     }
@@ -134,39 +118,71 @@ yxcZqCryptoManager* yxcZqCryptoManager::GetInstance(const yxString& path)
     if (m_pInstance != nullptr) {
         return m_pInstance;
     }
+    // A process trusts root and itself: nobody else can then change the module or its path.
+    const yx::plat::yxcTrustedOwners trust(geteuid());
+    return GetInstance(path, trust);
+}
+
+yxcZqCryptoManager* yxcZqCryptoManager::GetInstance(const yxString& path,
+                                                    const yx::plat::yxcTrustedOwners& trust)
+{
+    if (m_pInstance != nullptr) {
+        return m_pInstance;
+    }
     if (path.empty()) {
         return nullptr;
     }
-    const std::unique_ptr<yx::plat::yxcStaticCode> code = Verify(path, nullptr);
-    if (!code) {
+    using namespace yx::plat;
+    yxcZqModuleFile file;
+    if (!file.Open(path, trust)) {
         return nullptr;
     }
-    // The static code keeps the verified snapshot open until the module has been loaded from it.
-    m_pInstance = new yxcZqCryptoManager(path, code->VerifiedFd());
+    if (!Verify(file, nullptr)) {
+        return nullptr;
+    }
+    // The file stays open, and leased, until the module has been loaded by its path.
+    m_pInstance = new yxcZqCryptoManager(path, &file);
     return m_pInstance;
 }
 
 std::unique_ptr<yxcZqCryptoManager> yxcZqCryptoManager::Diagnose(const yxString& path,
                                                                  yxsZqModuleReport& report)
 {
+    // A process trusts root and itself, as GetInstance(path) does.
+    const yx::plat::yxcTrustedOwners trust(geteuid());
+    return Diagnose(path, trust, report);
+}
+
+std::unique_ptr<yxcZqCryptoManager> yxcZqCryptoManager::Diagnose(const yxString& path,
+                                                                 const yx::plat::yxcTrustedOwners& trust,
+                                                                 yxsZqModuleReport& report)
+{
+    using namespace yx::plat;
     report = yxsZqModuleReport();
     if (path.empty()) {
         report.fault = "no module path is given";
         return nullptr;
     }
-    std::unique_ptr<yx::plat::yxcStaticCode> claimed;
-    if (yx::plat::yxcStaticCode::CreateWithPath(path, claimed) == yx::plat::yxeSignStatus::Ok) {
-        yx::plat::yxSigningInformation info;
-        claimed->CopyClaimedInformation(info);
-        report.team = info[yx::plat::yxSIGN_INFO_TEAMID];
-        claimed->CopyClaimedCertificates(report.certificates);
+    yxcZqModuleFile file;
+    if (!file.Open(path, trust)) {
+        report.fault = OpenFault(path, trust);
+        return nullptr;
     }
-    const std::unique_ptr<yx::plat::yxcStaticCode> code = Verify(path, &report.fault);
-    if (!code) {
+    // What the signature claims is reported whether or not it verifies.
+    std::unique_ptr<yxcStaticCode> claimed;
+    if (yxcStaticCode::CreateWithFd(file.Fd(), claimed) == yxeSignStatus::Ok) {
+        yxSigningInformation info;
+        claimed->CopyClaimedInformation(info);
+        report.team = info[yxSIGN_INFO_TEAMID];
+        yxsSignatureDescription description;
+        claimed->CopyClaimedDescription(description);
+        report.certificates = std::move(description.certificates);
+    }
+    if (!Verify(file, &report.fault)) {
         return nullptr;
     }
     yxString why;
-    std::unique_ptr<yxcZqCryptoManager> trial(new yxcZqCryptoManager(path, code->VerifiedFd(), false, &why));
+    std::unique_ptr<yxcZqCryptoManager> trial(new yxcZqCryptoManager(path, &file, false, &why));
     if (!why.empty()) {
         report.fault = "it is validly signed by the vendor's team, but " + why;
         return nullptr;
@@ -184,13 +200,18 @@ bool yxcZqCryptoManager::FreeInstance()
     return yx::cmn::yxfSafeDelete(m_pInstance);
 }
 
-yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path) : yxcZqCryptoManager(path, -1) {}
+yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path) : yxcZqCryptoManager(path, nullptr) {}
 
-yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path, int verifiedFd, bool deleteOnFailure,
-                                       yxString* why)
+yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path, const yxcZqModuleFile* verified)
+    : yxcZqCryptoManager(path, verified, true, nullptr)
+{
+}
+
+yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path, const yxcZqModuleFile* verified,
+                                       bool deleteOnFailure, yxString* why)
     : m_hModule(nullptr), m_pModule(nullptr), m_hContext(0), m_Mutex()
 {
-    LoadZqCryptoModule(path, verifiedFd, deleteOnFailure, why);
+    LoadZqCryptoModule(path, verified, deleteOnFailure, why);
 }
 
 yxcZqCryptoManager::~yxcZqCryptoManager()
@@ -200,29 +221,49 @@ yxcZqCryptoManager::~yxcZqCryptoManager()
 
 bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path)
 {
-    return LoadZqCryptoModule(path, -1, true, nullptr);
+    return LoadZqCryptoModule(path, nullptr);
 }
 
-bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, int verifiedFd, bool deleteOnFailure,
-                                            yxString* why)
+bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, const yxcZqModuleFile* verified)
+{
+    return LoadZqCryptoModule(path, verified, true, nullptr);
+}
+
+bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, const yxcZqModuleFile* verified,
+                                            bool deleteOnFailure, yxString* why)
 {
     // A second load would otherwise leak the open context and the loader's handle.
     UnLoadZqCryptoModule();
-    const auto fail = [&](const std::string& reason) {
+    // broken: the file itself is at fault, and is deleted unless the caller keeps it.
+    const auto fail = [&](const std::string& reason, bool broken) {
         if (why != nullptr) {
             *why = reason;
         }
-        if (deleteOnFailure) {
+        if (broken && deleteOnFailure) {
             yx::cmn::yxcFileUtil::Delete(path);
         }
         return false;
     };
 
-    m_hModule =
-        verifiedFd >= 0 ? OpenVerifiedImage(verifiedFd) : dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    // Only a file the loader refuses, or one that loads but is no usable module, is broken and
+    // deleted; a load that failed for a reason of this process, or because the path no longer
+    // names the verified file, leaves the file alone.
+    bool fileRefused = false;
+    if (verified != nullptr) {
+        m_hModule = verified->Load(fileRefused);
+    } else {
+        m_hModule = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        fileRefused = m_hModule == nullptr;
+    }
     if (m_hModule == nullptr) {
+        if (!fileRefused) {
+            return fail(
+                "its installed path no longer names the verified file, or this process cannot load it",
+                false);
+        }
         const char* error = dlerror();
-        return fail(std::string("the loader refuses it: ") + (error != nullptr ? error : "unknown error"));
+        return fail(std::string("the loader refuses it: ") + (error != nullptr ? error : "unknown error"),
+                    true);
     }
     yxfZqEntry entry = nullptr;
     if (void* symbol = dlsym(m_hModule, "getCZq_cu")) {
@@ -232,10 +273,11 @@ bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, int verifiedFd
     m_pModule = entry != nullptr ? entry() : nullptr;
     if (m_pModule == nullptr) {
         return fail(entry == nullptr ? "it has no entry symbol getCZq_cu"
-                                     : "its entry returns no module object");
+                                     : "its entry returns no module object",
+                    true);
     }
     if (!HasOperations(m_pModule)) {
-        return fail("its operation table lacks an operation the product calls");
+        return fail("its operation table lacks an operation the product calls", true);
     }
 
     int32_t status = -1;
@@ -249,7 +291,7 @@ bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, int verifiedFd
         m_hContext = context;
         return true;
     }
-    return fail("its initialisation fails with code " + std::to_string(status));
+    return fail("its initialisation fails with code " + std::to_string(status), true);
 }
 
 void yxcZqCryptoManager::UnLoadZqCryptoModule()

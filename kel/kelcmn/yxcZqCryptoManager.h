@@ -1,5 +1,6 @@
 // The one gate to the vendor's closed crypto module: verifies the module file's signature,
-// loads exactly the verified bytes and forwards the cipher calls to the module under a lock.
+// loads that very file by its installed path and forwards the cipher calls to the module under
+// a lock.
 #pragma once
 
 #include "plat/yxcCodeSign.h"
@@ -75,11 +76,18 @@ using yxfZqEntry = yxsZqModule* (*)();
 
 // ---- Manager --------------------------------------------------------------------------------
 
+namespace yx {
+namespace plat {
+class yxcTrustedOwners;
+}
+} // namespace yx
+class yxcZqModuleFile;
+
 // What a module check found, for people who ask why a module is refused.
 struct yxsZqModuleReport {
     yx::cmn::yxString fault; // "" when the module is verified, loads and initialises; else why not
     yx::cmn::yxString team;  // the team the signature states ("" when it states none)
-    std::vector<yx::plat::yxsClaimedCertificate> certificates; // as the signature carries them
+    std::vector<yx::plat::yxsCertificateDescription> certificates; // as the signature carries them
 };
 
 // Process-wide singleton. GetInstance, SetInstance and FreeInstance take no lock: callers keep
@@ -87,19 +95,28 @@ struct yxsZqModuleReport {
 class yxcZqCryptoManager {
 public:
     // The existing instance; otherwise verifies the module at path (intact signature of the
-    // vendor's team) and creates the instance, which loads exactly the bytes that were verified.
-    // None when there is no instance and path is empty or fails verification.
+    // vendor's team) and creates the instance, which loads the module by that path once it has
+    // checked that the path still names the verified file (see yxZqModuleFile.h). None when
+    // there is no instance and path is empty, fails verification, does not pass trust (root and
+    // this process's user are trusted) or is open for writing somewhere.
     static yxcZqCryptoManager* GetInstance(const yx::cmn::yxString& path);
+    // The same with the owners the caller trusts in place of root and this process's user.
+    static yxcZqCryptoManager* GetInstance(const yx::cmn::yxString& path,
+                                           const yx::plat::yxcTrustedOwners& trust);
     // Replaces the instance pointer without checking or freeing what it held.
     static void SetInstance(yxcZqCryptoManager* p);
     // Destroys the instance (unloading the module); false when there was none.
     static bool FreeInstance();
 
-    // The checks of GetInstance(path), then a trial load and initialisation of the verified
-    // bytes, with the reason in report when one fails. Unlike GetInstance it keeps nothing and
-    // deletes nothing (a verified module that does not load stays where it is), and the
-    // instance is not touched. On success the loaded manager is returned for the caller's own
-    // use; otherwise none.
+    // The checks of GetInstance(path, trust), then a trial load and initialisation of the
+    // verified file, with the reason in report when one fails. Unlike GetInstance it keeps
+    // nothing and deletes nothing (a verified module that does not load stays where it is), and
+    // the instance is not touched. On success the loaded manager is returned for the caller's
+    // own use; otherwise none.
+    static std::unique_ptr<yxcZqCryptoManager> Diagnose(const yx::cmn::yxString& path,
+                                                        const yx::plat::yxcTrustedOwners& trust,
+                                                        yxsZqModuleReport& report);
+    // The same with root and this process's user trusted, as GetInstance(path).
     static std::unique_ptr<yxcZqCryptoManager> Diagnose(const yx::cmn::yxString& path,
                                                         yxsZqModuleReport& report);
 
@@ -111,11 +128,13 @@ public:
     yxcZqCryptoManager(const yxcZqCryptoManager&) = delete;
     yxcZqCryptoManager& operator=(const yxcZqCryptoManager&) = delete;
 
-    // Loads the module and opens a context. A module that cannot be loaded, has no usable entry
-    // or does not initialise is deleted from disk.
+    // Loads the module and opens a context. A module that the loader refuses, has no usable
+    // entry or does not initialise is deleted from disk.
     bool LoadZqCryptoModule(const yx::cmn::yxString& path);
     // Releases the context and unloads the module.
     void UnLoadZqCryptoModule();
+    // Whether a module is loaded with an open context (the cipher calls reach it).
+    bool IsModuleLoaded() const { return m_pModule != nullptr && m_hContext != 0; }
 
     // 4 when no module object or no context is open (the module is not called); otherwise
     // what the module returned, 0 meaning success.
@@ -127,17 +146,21 @@ public:
                      uint8_t* out, uint32_t* outLen);
 
 private:
-    // Loads the verified snapshot held by the descriptor instead of whatever the path names now.
-    yxcZqCryptoManager(const yx::cmn::yxString& path, int verifiedFd, bool deleteOnFailure = true,
-                       yx::cmn::yxString* why = nullptr);
-    // The checks GetInstance makes before it creates an instance; why: the failing one.
-    static std::unique_ptr<yx::plat::yxcStaticCode> Verify(const yx::cmn::yxString& path,
+    // Loads the verified file by its path, or the file at path unchecked when verified is null.
+    yxcZqCryptoManager(const yx::cmn::yxString& path, const yxcZqModuleFile* verified);
+    // On failure the file at path is deleted only when the loader refused it or it is no usable
+    // module; never when the verified file could not be loaded by its path for a reason of ours.
+    bool LoadZqCryptoModule(const yx::cmn::yxString& path, const yxcZqModuleFile* verified);
+    // The checks GetInstance makes on the opened file before it creates an instance; why: the
+    // failing one.
+    static std::unique_ptr<yx::plat::yxcStaticCode> Verify(const yxcZqModuleFile& file,
                                                            yx::cmn::yxString* why);
-    // Loads the snapshot behind verifiedFd, or the file at path itself when it is -1; on
-    // failure the file at path is deleted (unless deleteOnFailure is false) and why, when
-    // given, says what failed.
-    bool LoadZqCryptoModule(const yx::cmn::yxString& path, int verifiedFd, bool deleteOnFailure = true,
-                            yx::cmn::yxString* why = nullptr);
+    // The constructor and the load above, except that deleteOnFailure false keeps the file
+    // whatever fails, and why, when given, says what failed.
+    yxcZqCryptoManager(const yx::cmn::yxString& path, const yxcZqModuleFile* verified, bool deleteOnFailure,
+                       yx::cmn::yxString* why);
+    bool LoadZqCryptoModule(const yx::cmn::yxString& path, const yxcZqModuleFile* verified,
+                            bool deleteOnFailure, yx::cmn::yxString* why);
 
     void* m_hModule;
     yxsZqModule* m_pModule;

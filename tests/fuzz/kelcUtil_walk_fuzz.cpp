@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         switch (kel::cmn::_kelfFindFileEntry(doc, program, match)) {
         case kel::cmn::kelENTRY_FOUND:
-            (void)kel::cmn::_kelfEntryHashMatches(doc);
+            (void)kel::cmn::_kelfEntryHashMatches(doc, "");
             (void)doc.markup.RemoveCurrentNode();
             break;
         case kel::cmn::kelENTRY_EXHAUSTED:

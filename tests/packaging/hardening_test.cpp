@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -98,6 +100,53 @@ TEST_P(Hardening, StackProtectorAndFortify)
     EXPECT_FALSE(checked.empty()) << "no fortified (__*_chk) function is imported";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Hardening, ::testing::Values(KEL_HELPER, KEL_SIGNTOOL, KEL_INFOTOOL));
+// Neither the source folder nor the build folder (which may lie inside it) enters a program,
+// not through __FILE__ and not through its debug information: two build folders must give the
+// same bytes. The programs here are the unstripped ones, debug sections uncompressed.
+TEST_P(Hardening, NoFolderOfTheBuildMachine)
+{
+    std::ifstream in(GetParam(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 0u) << GetParam();
+    ASSERT_TRUE(Contains(Command({"readelf", "-W", "-S", GetParam()}).out, " .debug_info")) << GetParam();
+    for (const std::string& folder : {std::string(KEL_SOURCE_DIR), std::string(KEL_BINARY_DIR)}) {
+        const size_t at = bytes.find(folder);
+        EXPECT_EQ(at, std::string::npos)
+            << GetParam() << " holds " << folder << ": \"" << bytes.substr(at, 120) << "\"";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Hardening, ::testing::Values(KEL_HELPER, KELCODESIGN, KELINFO));
+
+// Every compilation of the optimised build gets the hardening flags, as blhc checks a Debian
+// build log: a target that set its own flags would lose them.
+TEST(HardeningFlags, EveryCompilation)
+{
+    if (!KEL_OPTIMISED_BUILD) {
+        GTEST_SKIP() << "hardening is for the optimised builds (Release, RelWithDebInfo) without sanitizers";
+    }
+    std::ifstream in(std::string(KEL_BINARY_DIR) + "/compile_commands.json");
+    ASSERT_TRUE(in) << "no compile_commands.json";
+    const std::regex command(R"re("command": "([^\n]*)")re");
+    const std::string flags[] = {"-fstack-protector-strong",
+                                 "-D_FORTIFY_SOURCE=2",
+                                 "-Wformat",
+                                 "-Werror=format-security",
+                                 "-ffile-prefix-map=" + std::string(KEL_SOURCE_DIR) + "=.",
+                                 "-ffile-prefix-map=" + std::string(KEL_BINARY_DIR) + "=./build"};
+    int compilations = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, command)) {
+            continue;
+        }
+        ++compilations;
+        const std::string text = m[1].str() + " ";
+        for (const std::string& flag : flags) {
+            EXPECT_TRUE(Contains(text, " " + flag + " ")) << flag << " missing in: " << text;
+        }
+    }
+    EXPECT_GT(compilations, 10);
+}
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -176,6 +177,18 @@ TEST_F(Package, ControlFields)
     EXPECT_TRUE(std::regex_match(Field(P().main, "Maintainer"), std::regex(R"(.+ <[^ >]+@[^ >]+>)")));
     EXPECT_FALSE(Field(P().main, "Description").empty());
 
+    // A package with development values says so in its synopsis, its Description and its
+    // Provides; any other says nothing of the kind.
+    const std::string notice = KEL_PACKAGE_DEV_NOTICE;
+    const std::string description = Field(P().main, "Description");
+    const std::string provides = Field(P().main, "Provides");
+    const bool dev = !notice.empty();
+    EXPECT_EQ(Contains(description, notice) && dev, dev) << description;
+    EXPECT_EQ(Contains(description.substr(0, description.find('\n')), "development keys: not for production"),
+              dev)
+        << description;
+    EXPECT_EQ(Contains(provides, KEL_PACKAGE_DEV_PROVIDES), dev) << provides;
+
     EXPECT_EQ(Field(P().debug, "Package"), std::string(KEL_PACKAGE_NAME) + "-dbg");
     EXPECT_EQ(Field(P().debug, "Section"), "debug");
     EXPECT_EQ(Field(P().debug, "Depends"),
@@ -187,7 +200,7 @@ TEST_F(Package, ControlFields)
 TEST_F(Package, DependsOnThePackagesOfItsLibraries)
 {
     const std::string depends = Field(P().main, "Depends");
-    for (const char* program : {KEL_HELPER, KEL_SIGNTOOL, KEL_INFOTOOL}) {
+    for (const char* program : {KEL_HELPER, KELCODESIGN, KELINFO}) {
         std::istringstream lines(Command({"readelf", "-d", program}).out);
         std::string line;
         int needed = 0;
@@ -249,12 +262,85 @@ TEST_F(Package, FilesAndModes)
             }
         }
     }
-    // The changelog is what gzip -d gives back, naming this version.
+}
+
+// The changelog is Debian's format as dpkg reads it, its newest entry this version's, and, unless
+// SOURCE_DATE_EPOCH was given, its date is the one every file of both packages carries and the
+// manual pages show.
+TEST_F(Package, ChangelogDatesThePackages)
+{
+    const std::string doc = std::string("share/doc/") + KEL_PACKAGE_NAME;
     const pkgtest::Run changelog =
         Command({"gzip", "-dc", P().dir.PathOf("root/" + InPackage(doc, "changelog.gz"))});
-    EXPECT_EQ(changelog.status, 0);
+    ASSERT_EQ(changelog.status, 0);
     EXPECT_EQ(changelog.out.rfind(std::string(KEL_PACKAGE_NAME) + " (" + KEL_PACKAGE_VERSION + ") ", 0), 0u)
         << changelog.out;
+    const std::string plain = P().dir.PathOf("changelog");
+    ASSERT_TRUE(WriteFile(plain, changelog.out, 0644));
+    if (pkgtest::HaveTool("dpkg-parsechangelog")) {
+        const auto parsed = [&plain](const char* field) {
+            const pkgtest::Run run = Command({"dpkg-parsechangelog", "-l", plain, "-S", field});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "") << field;
+            return run.out.substr(0, run.out.find('\n'));
+        };
+        EXPECT_EQ(parsed("Source"), KEL_PACKAGE_NAME);
+        EXPECT_EQ(parsed("Version"), KEL_PACKAGE_VERSION);
+        if (KEL_SOURCE_DATE_FROM_CHANGELOG) {
+            EXPECT_EQ(parsed("Timestamp"), std::to_string(KEL_SOURCE_DATE_EPOCH));
+        }
+    }
+
+    // Every member of both packages, and every file in them, carries the build's date.
+    const time_t epoch = KEL_SOURCE_DATE_EPOCH;
+    char fileStamp[32], memberStamp[32];
+    ASSERT_GT(strftime(fileStamp, sizeof fileStamp, "%Y-%m-%d %H:%M:%S", gmtime(&epoch)), 0u);
+    ASSERT_GT(strftime(memberStamp, sizeof memberStamp, "%b %e %H:%M %Y", gmtime(&epoch)), 0u);
+    for (const std::string& deb : {P().main, P().debug}) {
+        const struct {
+            pkgtest::Run run;
+            const char* stamp;
+        } listings[] = {
+            {Command({"env", "TZ=UTC0", "LC_ALL=C", "ar", "tv", deb}), memberStamp},
+            {Command({"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -tv --full-time --utc", deb}),
+             fileStamp},
+        };
+        for (const auto& listing : listings) {
+            ASSERT_EQ(listing.run.status, 0) << listing.run.err;
+            std::istringstream lines(listing.run.out);
+            int checked = 0;
+            for (std::string line; std::getline(lines, line); ++checked) {
+                EXPECT_TRUE(Contains(line, listing.stamp))
+                    << deb << ": " << line << " (expected " << listing.stamp << ")";
+            }
+            EXPECT_GT(checked, 0) << deb;
+        }
+    }
+    // scdoc writes the date into the page's title line.
+    char day[16];
+    ASSERT_GT(strftime(day, sizeof day, "%Y-%m-%d", gmtime(&epoch)), 0u);
+    const pkgtest::Run page = Command(
+        {"gzip", "-dc",
+         P().dir.PathOf("root/" + InPackage(std::string(KEL_MAN_DIR) + "/man8", "keluninsthelper.8.gz"))});
+    ASSERT_EQ(page.status, 0);
+    EXPECT_TRUE(std::regex_search(page.out, std::regex("\n\\.TH [^\n]*\"" + std::string(day) + "\"")))
+        << page.out.substr(0, 400);
+}
+
+// The helper's manual page names this build's socket, units and paths, with no placeholder left.
+TEST_F(Package, ManualPageNamesThisBuildsPaths)
+{
+    const pkgtest::Run page = Command(
+        {"gzip", "-dc",
+         P().dir.PathOf("root/" + InPackage(std::string(KEL_MAN_DIR) + "/man8", "keluninsthelper.8.gz"))});
+    ASSERT_EQ(page.status, 0);
+    // roff marks a full stop inside a word with "\&".
+    const std::string text = std::regex_replace(page.out, std::regex(R"(\\&)"), "");
+    EXPECT_TRUE(Contains(text, kSocket)) << text;
+    EXPECT_TRUE(Contains(text, kService)) << text;
+    EXPECT_TRUE(Contains(text, InPackage(KEL_LIBEXEC_DIR, "keluninsthelper").substr(1))) << text;
+    EXPECT_FALSE(Contains(text, "@")) << "an unreplaced setting";
+    EXPECT_FALSE(Contains(text, "<vendor domain>"));
 }
 
 // The programs are stripped; the debug package holds their debug information under their build
@@ -266,8 +352,8 @@ TEST_F(Package, StrippedProgramsWithSeparateDebugInformation)
         std::string packaged;
     } programs[] = {
         {KEL_HELPER, InPackage(KEL_LIBEXEC_DIR, "keluninsthelper")},
-        {KEL_SIGNTOOL, InPackage(KEL_BIN_DIR, "kelcodesign")},
-        {KEL_INFOTOOL, InPackage(KEL_BIN_DIR, "kelinfo")},
+        {KELCODESIGN, InPackage(KEL_BIN_DIR, "kelcodesign")},
+        {KELINFO, InPackage(KEL_BIN_DIR, "kelinfo")},
     };
     for (const auto& program : programs) {
         const std::string packaged = P().dir.PathOf("root/" + program.packaged);
@@ -347,7 +433,8 @@ TEST_F(Package, MaintainerScriptsDriveSystemd)
         {"postinst",
          {"configure", "1.4"},
          true,
-         {unmask, wasEnabled, enable, reload, "deb-systemd-invoke restart " + S}},
+         {unmask, wasEnabled, enable, reload, "deb-systemd-invoke stop " + V,
+          "deb-systemd-invoke restart " + S}},
         {"postinst", {"triggered", "x"}, true, {}},
         {"postinst", {"configure", ""}, true, {unmask, wasEnabled, enable}, "/target"},
         {"prerm", {"remove"}, true, {}, "/target"},
@@ -383,7 +470,17 @@ TEST_F(Package, MaintainerScriptsDriveSystemd)
         const std::string what = std::string(c.script) + " " + c.args[0] +
                                  (c.systemdRuns ? " (systemd runs)" : "") +
                                  (*c.dpkgRoot != '\0' ? " (DPKG_ROOT)" : "");
-        EXPECT_EQ(Command(argv).status, 0) << what;
+        const pkgtest::Run run = Command(argv);
+        EXPECT_EQ(run.status, 0) << what;
+        // Configuring a package with development values warns, whatever else happens.
+        const std::string notice = KEL_PACKAGE_DEV_NOTICE;
+        const bool warns = !notice.empty() && std::string(c.script) == "postinst" && c.args[0] == "configure";
+        EXPECT_EQ(!notice.empty() && Contains(run.err, "warning: this package was " + notice + "."), warns)
+            << what << ": " << run.err;
+        EXPECT_EQ(run.out, "") << what;
+        if (!warns) {
+            EXPECT_EQ(run.err, "") << what;
+        }
         std::vector<std::string> calls;
         std::istringstream lines(ReadFile(log));
         for (std::string line; std::getline(lines, line);) {

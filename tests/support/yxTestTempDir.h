@@ -66,13 +66,25 @@ inline bool CopyFile(const std::string& from, const std::string& to)
     return Exists(from) && WriteBytes(to, ReadBytes(from));
 }
 
-// A fresh folder "/tmp/<prefix>XXXXXX", removed with everything in it when the object goes.
-// Not being able to make it fails the running test.
+// Where temporary folders go: TMPDIR when it names an absolute folder, as everywhere else;
+// "/tmp" otherwise.
+inline std::string TempBase()
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string base = dir != nullptr && dir[0] == '/' ? dir : "/tmp";
+    while (base.size() > 1 && base.back() == '/') {
+        base.pop_back();
+    }
+    return base;
+}
+
+// A fresh folder "<base>/<prefix>XXXXXX" (base: TempBase() unless given), removed with
+// everything in it when the object goes. Not being able to make it fails the running test.
 class TempDir {
 public:
-    explicit TempDir(const std::string& prefix = "yxtest-")
+    explicit TempDir(const std::string& prefix = "yxtest-", const std::string& base = TempBase())
     {
-        const std::string pattern = "/tmp/" + prefix + "XXXXXX";
+        const std::string pattern = base + "/" + prefix + "XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (::mkdtemp(buffer.data()) != nullptr) {

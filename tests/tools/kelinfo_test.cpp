@@ -1,5 +1,6 @@
 // kelinfo end to end on a real folder tree and the built, signed vendor module: create, show,
 // verify, version records; and the helper's integrity check reading what the tool wrote.
+#include "kelDefine.h"
 #include "kelcCrypto.h"
 #include "kelcUtil.h"
 #include "yxTestRunTool.h"
@@ -220,6 +221,50 @@ TEST_F(KelinfoTest, VersionRecords)
     EXPECT_TRUE(util.CheckIntegrity(uninst, "keluninst"));
 }
 
+// Both forms of show read the information file as the helper does: a genuine file beyond the
+// size cap or nesting deeper than the nesting cap is refused, never decrypted whole and printed.
+TEST_F(KelinfoTest, ShowReadsTheInformationFileWithinItsBounds)
+{
+    ASSERT_EQ(Kelinfo({"create", "--root", m_product, "--output", m_info}).status, 0);
+    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(m_module);
+    ASSERT_NE(manager, nullptr);
+    kelcCrypto crypto(manager);
+    std::string original;
+    ASSERT_TRUE(crypto.DecryptFileToString(m_info, original));
+    const size_t end = original.rfind("</policy>");
+    ASSERT_NE(end, std::string::npos) << original;
+
+    std::string nested; // with "policy" around it, one level more than the cap
+    for (uint32_t i = 0; i < kel::cmn::kelINFO_NESTING_MAX; ++i) {
+        nested = "<n>" + nested + "</n>";
+    }
+    const struct {
+        const char* what;
+        std::string inserted;
+        bool readable;
+    } cases[] = {
+        {"a comment", "<!-- within the bounds -->", true},
+        {"a comment that takes it over the size cap",
+         "<!--" + std::string(kel::cmn::kelINFO_FILE_MAX, 'x') + "-->", false},
+        {"nesting one level over the cap", nested, false},
+    };
+    for (const auto& c : cases) {
+        std::string text = original;
+        text.insert(end, c.inserted);
+        ASSERT_TRUE(crypto.EncryptStringToFile(text, m_info)) << c.what;
+        for (const bool list : {false, true}) {
+            const yxsToolRun show = list ? Kelinfo({"show", "--list", m_info}) : Kelinfo({"show", m_info});
+            EXPECT_EQ(show.status, c.readable ? 0 : 2) << c.what << (list ? ", --list" : "");
+            if (!c.readable) {
+                EXPECT_TRUE(show.out.empty()) << c.what << ": " << show.out.size() << " bytes printed";
+                EXPECT_NE(show.err.find("cannot be decrypted and read"), std::string::npos) << show.err;
+            } else if (!list) {
+                EXPECT_EQ(show.out, text) << c.what;
+            }
+        }
+    }
+}
+
 TEST_F(KelinfoTest, FailuresSayWhyAndLeaveNothing)
 {
     const std::string missingFolder = m_dir.PathOf("absent");
@@ -242,6 +287,18 @@ TEST_F(KelinfoTest, FailuresSayWhyAndLeaveNothing)
     const yxsToolRun badModule = yxfRunTool(KELINFO, {"--module", P("top.txt"), "show", P("top.txt")});
     EXPECT_EQ(badModule.status, 2);
     EXPECT_EQ(badModule.err, "kelinfo: the module " + P("top.txt") +
-                                 " is not signed by the vendor's team, or its signature does not verify\n");
+                                 " is not signed by the vendor's team, its signature does not verify, another"
+                                 " user could change it or its folders, or it is open for writing\n");
     EXPECT_TRUE(fs::exists(P("top.txt")));
+
+    // A file the vendor signed that is no module: refused as such, and left where it is.
+    const std::string notModule = m_dir.PathOf("signed-but-no-module");
+    fs::copy_file(ZQCF_NOTLOADABLE_PATH, notModule);
+    const std::string before = yxtest::ReadText(notModule);
+    const yxsToolRun unloadable = yxfRunTool(KELINFO, {"--module", notModule, "show", P("top.txt")});
+    EXPECT_EQ(unloadable.status, 2);
+    EXPECT_EQ(unloadable.err,
+              "kelinfo: the module " + notModule +
+                  " is signed by the vendor's team but cannot be loaded as the vendor module\n");
+    EXPECT_EQ(yxtest::ReadText(notModule), before);
 }

@@ -1,9 +1,14 @@
 // Demo uninstaller of the sandbox product, signed as the product's uninstaller.
 //
 //   keluninst
-//       As the helper starts it: removes the product's Payload folder and appends one line to
-//       <product>/uninstall.record saying that it ran, as which user, and which descriptors it
-//       found open. The product folder is the one this copy of the program lies in
+//       As the helper starts it: ends the product's programs that are running (any process,
+//       of any user, whose executable lies in the product folder, this program aside), removes
+//       the product's Payload folder and the files the product placed elsewhere (listed one
+//       per line in <product>/placed.list; a line may start with "$loghome$", the home folder
+//       of the user logged in at the machine), says so on its standard output and error, and
+//       appends one line to <product>/uninstall.record saying that it ran, as which user, with
+//       which capabilities, what it removed and which descriptors it found open. The product
+//       folder is the one this copy of the program lies in
 //       (<product>/KEL/keluninst.app/Contents/MacOS/keluninst).
 //   keluninst --request [--run-dir DIR] [--send LETTERS] [--count N] [--timeout MS]
 //       As the companion client: connects to the helper's service in DIR and sends one message
@@ -12,8 +17,9 @@
 //         e  {} (an empty dictionary), then waits for its reply
 //         n  {"request": "uninstall"} without a reply context (nothing to wait for; the
 //            helper only serves a sender that is still running, so follow it with r or e)
-//       Prints one line per message. The defaults: the installed service's run dir, "r", 1,
-//       10000 ms.
+//       Prints one line per message. The defaults: the installed service's run dir, "r", 1, and
+//       no time limit (it waits for the reply or the end of the connection, however long the
+//       uninstall takes).
 //
 // Exit status: 0 every awaited reply arrived and was {"reply": true}; 1 the helper ended the
 // connection without replying; 2 usage; 3 no reply within the time limit; 4 cannot connect or
@@ -21,20 +27,25 @@
 #include "kelDefine.h"
 #include "kelToolCli.h"
 #include "plat/yxServiceHost.h"
+#include "yxCore/yxcPathUtil.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -71,7 +82,8 @@ const kel::tool::kelsTOOL kTool = {
     "  --run-dir DIR    the folder holding the helper's socket (default " KEL_SETTING_RUN_DIR ")\n"
     "  --send LETTERS   the messages to send (default r)\n"
     "  --count N        send the letters N times (default 1)\n"
-    "  --timeout MS     how long to wait for each reply (default 10000)\n"
+    "  --timeout MS     how long to wait for each reply (default: until the reply or the end\n"
+    "                   of the connection, however long the uninstall takes)\n"
     "  -h, --help       this text\n"
     "      --version    the program's version\n"
     "\n"
@@ -87,14 +99,20 @@ const kel::tool::kelsTOOL kTool = {
 
 // ---- The uninstall work
 
-bool ProductFolder(std::string& out)
+// What a /proc/.../exe link names, or "".
+std::string LinkTarget(const std::string& link)
 {
     char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) {
+    const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+bool ProductFolder(std::string& out)
+{
+    const std::string self = LinkTarget("/proc/self/exe");
+    if (self.empty()) {
         return false;
     }
-    const std::string self(buffer, static_cast<size_t>(n));
     const size_t slash = self.rfind('/');
     const size_t tail = std::strlen(kSelfInProduct);
     if (slash == std::string::npos || slash + 1 < tail ||
@@ -147,14 +165,95 @@ bool RemovePayload(const std::string& product)
     return rmdir(payload.c_str()) == 0 && ok;
 }
 
+// Ends the product's running programs: SIGTERM, then SIGKILL for those still there after a
+// few seconds. Returns how many there were; ok false when one could not be ended.
+int StopPrograms(const std::string& product, bool& ok)
+{
+    const std::string self = LinkTarget("/proc/self/exe");
+    std::vector<pid_t> running;
+    DIR* dir = opendir("/proc");
+    if (dir == nullptr) {
+        ok = false;
+        return 0;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || pid <= 0 || pid == getpid()) {
+            continue;
+        }
+        const std::string exe = LinkTarget("/proc/" + std::to_string(pid) + "/exe");
+        if (exe.compare(0, product.size(), product) == 0 && exe != self) {
+            running.push_back(static_cast<pid_t>(pid));
+        }
+    }
+    closedir(dir);
+    for (const pid_t pid : running) {
+        ok = (kill(pid, SIGTERM) == 0 || errno == ESRCH) && ok;
+    }
+    for (const pid_t pid : running) {
+        for (int i = 0; i < 50 && kill(pid, 0) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (kill(pid, SIGKILL) == 0) {
+            ok = false; // it did not end when asked
+        }
+    }
+    return static_cast<int>(running.size());
+}
+
+// Removes the files listed in <product>/placed.list; "$loghome$" is the console user's home.
+bool RemovePlaced(const std::string& product, int& count)
+{
+    std::ifstream list(product + "placed.list");
+    bool ok = true;
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty()) {
+            continue;
+        }
+        yx::cmn::yxString path = line;
+        if (line.compare(0, std::strlen(yx::cmn::yxPATH_LOGHOME), yx::cmn::yxPATH_LOGHOME) == 0 &&
+            !yx::cmn::yxcPathUtil::GetAbsolutePathName(line, path)) {
+            ok = false; // nobody logged in: that user's files cannot be found
+            continue;
+        }
+        if (unlink(path.c_str()) == 0) {
+            ++count;
+        } else if (errno != ENOENT) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// The effective capabilities, as /proc/self/status shows them.
+std::string Capabilities()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, 7, "CapEff:") == 0) {
+            return line.substr(line.find_first_not_of(" \t", 7));
+        }
+    }
+    return "?";
+}
+
 int Uninstall()
 {
     std::string product;
     if (!ProductFolder(product)) {
         return kWorkFailed;
     }
+    // Whoever started it decides where this goes; the helper's journal must not be it.
+    std::printf("keluninst: uninstalling %s\n", product.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "keluninst: removing the files of %s\n", product.c_str());
     const std::string fds = OpenDescriptors();
+    bool stoppedAll = true;
+    const int stopped = StopPrograms(product, stoppedAll);
     const bool removed = RemovePayload(product);
+    int placed = 0;
+    const bool placedAll = RemovePlaced(product, placed);
 
     std::string user = "?";
     passwd entry{};
@@ -164,10 +263,12 @@ int Uninstall()
         user = found->pw_name;
     }
     char line[512];
-    const int n =
-        std::snprintf(line, sizeof line, "ran pid=%ld uid=%ld euid=%ld user=%s payload=%s fds=%s\n",
-                      static_cast<long>(getpid()), static_cast<long>(getuid()), static_cast<long>(geteuid()),
-                      user.c_str(), removed ? "removed" : "kept", fds.c_str());
+    const int n = std::snprintf(
+        line, sizeof line,
+        "ran pid=%ld uid=%ld euid=%ld user=%s payload=%s caps=%s stopped=%d%s placed=%d%s fds=%s\n",
+        static_cast<long>(getpid()), static_cast<long>(getuid()), static_cast<long>(geteuid()), user.c_str(),
+        removed ? "removed" : "kept", Capabilities().c_str(), stopped, stoppedAll ? "" : "+failed", placed,
+        placedAll ? "" : "+failed", fds.c_str());
     if (n <= 0 || static_cast<size_t>(n) >= sizeof line) {
         return kWorkFailed;
     }
@@ -177,7 +278,7 @@ int Uninstall()
         return kWorkFailed;
     }
     const bool written = write(fd, line, static_cast<size_t>(n)) == n;
-    return close(fd) == 0 && written && removed ? kOk : kWorkFailed;
+    return close(fd) == 0 && written && removed && stoppedAll && placedAll ? kOk : kWorkFailed;
 }
 
 // ---- The client
@@ -186,7 +287,7 @@ struct Request {
     std::string runDir = KEL_SETTING_RUN_DIR;
     std::string letters = "r";
     long count = 1;
-    long timeoutMs = 10000;
+    long timeoutMs = -1; // no limit
 };
 
 bool ParseNumber(const char* text, long low, long high, long& out)

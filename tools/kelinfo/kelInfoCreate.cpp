@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -132,7 +133,15 @@ bool CreateInfoFile(kelcUtil& util, const kelsCREATE_REQUEST& request, kelsCREAT
     if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
         return Fail(error, "cannot write " + request.output, errno);
     }
+    errno = 0;
     if (!util.CreateKelInfo(request.output, request.version, records)) {
+        if (errno == EFBIG) {
+            return Fail(error,
+                        "cannot write " + request.output + ": " + std::to_string(records.size()) +
+                            " files make an information file larger than the " +
+                            std::to_string(kel::cmn::kelINFO_FILE_MAX) + " bytes the helper reads at most",
+                        0);
+        }
         return Fail(error,
                     "cannot write " + request.output +
                         " (the module did not encrypt it, or it could not be stored)",

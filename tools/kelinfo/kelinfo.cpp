@@ -6,11 +6,14 @@
 #include "kelInfoCheck.h"
 #include "kelInfoCreate.h"
 #include "kelToolCli.h"
-#include "kelcCrypto.h"
 #include "kelcUtil.h"
+#include "plat/yxFdIo.h"
 #include "yxCore/yxcPathUtil.h"
+#include "yxCore/yxfCore.h"
 #include "yxcZqCryptoManager.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,10 +87,41 @@ struct Options {
     const std::string& One(int id) const { return given.at(id).front(); }
 };
 
+// Copies a regular file to a new file at to (mode 0600); false when it cannot.
+bool CopyRegularFile(const std::string& from, const std::string& to)
+{
+    yx::plat::yxcFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!in.IsOpen()) {
+        return false;
+    }
+    struct stat st;
+    yx::plat::yxcFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    bool ok = out.IsOpen() && fstat(in.Get(), &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[65536];
+    while (ok) {
+        size_t got = 0;
+        ok = yx::plat::yxfReadAtMost(in.Get(), buffer, sizeof(buffer), got) &&
+             yx::plat::yxfWriteAll(out.Get(), buffer, got);
+        if (got < sizeof(buffer)) {
+            break;
+        }
+    }
+    return out.Close() && ok;
+}
+
 // The vendor module, verified and loaded as the helper does it; freed when the tool ends.
+// The manager deletes a module it cannot load, as the helper wants for its installed one; this
+// tool must never delete a file its user named, so it hands the manager a private copy.
 class Module {
 public:
-    ~Module() { yxcZqCryptoManager::FreeInstance(); }
+    ~Module()
+    {
+        yxcZqCryptoManager::FreeInstance();
+        if (!m_copy.empty()) {
+            unlink(m_copy.c_str());
+            rmdir(m_folder.c_str());
+        }
+    }
 
     bool Load(const std::string& path)
     {
@@ -96,10 +130,29 @@ public:
             SystemError(kTool, "cannot read the module " + path, errno);
             return false;
         }
-        m_pManager = yxcZqCryptoManager::GetInstance(path);
+        std::string folder = yx::cmn::yxfGetTempDir() + "/kelinfo-module.XXXXXX";
+        if (!mkdtemp(&folder[0])) {
+            SystemError(kTool, "cannot make a private folder for the module", errno);
+            return false;
+        }
+        m_folder = folder;
+        m_copy = folder + "/module";
+        if (!CopyRegularFile(path, m_copy)) {
+            SystemError(kTool, "cannot read the module " + path, errno);
+            return false;
+        }
+        m_pManager = yxcZqCryptoManager::GetInstance(m_copy);
         if (m_pManager == nullptr) {
             Error(kTool, "the module " + path +
-                             " is not signed by the vendor's team, or its signature does not verify");
+                             " is not signed by the vendor's team, its signature does not verify, another"
+                             " user could change it or its folders, or it is open for writing");
+            return false;
+        }
+        // A signed file that does not load: the manager may remove the copy, never the file named.
+        if (!m_pManager->IsModuleLoaded() || access(m_copy.c_str(), F_OK) != 0) {
+            Error(kTool, "the module " + path +
+                             " is signed by the vendor's team but cannot be loaded as the vendor module");
+            m_pManager = nullptr;
             return false;
         }
         return true;
@@ -108,6 +161,8 @@ public:
 
 private:
     yxcZqCryptoManager* m_pManager = nullptr;
+    std::string m_folder;
+    std::string m_copy;
 };
 
 bool CheckReadable(const std::string& path)
@@ -127,7 +182,8 @@ bool CheckReadable(const std::string& path)
 std::string NotDecrypted(const std::string& file, const Options& options)
 {
     return file + " cannot be decrypted and read with the module " + options.module +
-           ": it is not an information file of this product, or it is damaged";
+           ": it is not an information file of this product, is larger than " +
+           std::to_string(kel::cmn::kelINFO_FILE_MAX) + " bytes, or it is damaged";
 }
 
 // The path as the document records it: relative to the information file's folder.
@@ -184,9 +240,9 @@ int Show(const Options& options, const std::string& file)
         return kUnreadable;
     }
     if (!options.Has(kList)) {
-        kelcCrypto crypto(module.Get());
+        kelcUtil util(module.Get());
         yx::cmn::yxString text;
-        if (!crypto.DecryptFileToString(file, text)) {
+        if (!util.ReadKelInfoFile(file, text)) {
             Error(kTool, NotDecrypted(file, options));
             return kUnreadable;
         }

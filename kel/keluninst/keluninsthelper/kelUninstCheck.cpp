@@ -74,7 +74,7 @@ Paths PathsFor(const std::string& productDir)
 // The helper's first step: nothing is loaded from a place another user could have changed.
 void CheckTrust(const Paths& paths, const kelsINTEGRITY_TRACE& trace, bool noUninst, kelsUNINSTCHECK& check)
 {
-    const yx::plat::yxcTrustedOwners& trust = kelfTrustedOwners();
+    const yx::plat::yxcTrustedOwners& trust = kelfUninstTrustedOwners();
     const struct {
         const char* role;
         const std::string& path;
@@ -108,7 +108,7 @@ void NoteModule(const yxsZqModuleReport& report, kelsUNINSTCHECK& check)
 {
     check.notes.push_back("signed by team " + (report.team.empty() ? std::string("(none)") : report.team) +
                           ", the vendor's team is " KEL_SETTING_TEAM_ID);
-    for (const yx::plat::yxsClaimedCertificate& cert : report.certificates) {
+    for (const yx::plat::yxsCertificateDescription& cert : report.certificates) {
         check.notes.push_back("certificate " + cert.subject + ": valid from " + cert.notBefore + " until " +
                               cert.notAfter);
     }
@@ -204,8 +204,10 @@ std::vector<kelsUNINSTCHECK> kelfCheckUninstRequest(const std::string& productDi
 
     // The module, verified and loaded as the helper does it, but into a manager of this check's
     // own: a module that fails to load is not deleted.
+    const yx::plat::yxcTrustedOwners& owners = kelfUninstTrustedOwners();
     yxsZqModuleReport report;
-    const std::unique_ptr<yxcZqCryptoManager> manager = yxcZqCryptoManager::Diagnose(paths.module, report);
+    const std::unique_ptr<yxcZqCryptoManager> manager =
+        yxcZqCryptoManager::Diagnose(paths.module, owners, report);
     NoteModule(report, module);
     if (!manager) {
         Fail(module, paths.module + ": " + report.fault);
@@ -217,7 +219,7 @@ std::vector<kelsUNINSTCHECK> kelfCheckUninstRequest(const std::string& productDi
     kelsCheckFd leased;
     kelsCheckFd plain;
     std::string openFault;
-    leased.fd = kelfOpenUninstaller(paths.uninst.c_str(), &openFault);
+    leased.fd = kelfOpenUninstaller(paths.uninst.c_str(), owners, &openFault);
     struct stat st {};
     const bool uninstMissing = leased.fd < 0 && lstat(paths.uninst.c_str(), &st) != 0;
     if (leased.fd < 0 && !uninstMissing) {
@@ -232,7 +234,7 @@ std::vector<kelsUNINSTCHECK> kelfCheckUninstRequest(const std::string& productDi
     kelsINTEGRITY_TRACE trace;
     {
         kelcUtil util = manager ? kelcUtil(manager.get()) : kelcUtil();
-        util.SetTrustedOwners(&kelfTrustedOwners());
+        util.SetTrustedOwners(&owners);
         util.CheckOpenFileIntegrity(paths.uninst, leased.fd >= 0 ? leased.fd : plain.fd, kel::cmn::kelUNINST,
                                     &trace);
     }

@@ -1,30 +1,27 @@
 #include "kelUninstRequest.h"
 
+#include "kelDefine.h"
 #include "kelUninstRun.h"
 #include "kelcUtil.h"
+#include "plat/yxFdIo.h"
 #include "plat/yxcTrustedOwners.h"
 #include "yxcZqCryptoManager.h"
-
-#include <unistd.h>
 
 #include <memory>
 
 using yx::cmn::yxString;
 
+// Decided here alone; everything the request hands them to checks with them.
+const yx::plat::yxcTrustedOwners& kelfUninstTrustedOwners()
+{
+    static const yx::plat::yxcTrustedOwners owners(static_cast<uid_t>(KEL_SETTING_EXTRA_TRUSTED_UID));
+    return owners;
+}
+
 namespace {
 
-// Closes the uninstaller's descriptor (and with it the lease) however the request ends.
-struct kelsFD {
-    int fd = -1;
-    ~kelsFD()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
-
-keleUninstResult Refuse(std::unique_ptr<kelcUtil>& util)
+// A request that fails unloads the module, so the next one verifies and loads it afresh.
+keleUninstResult UnloadAndRefuse(std::unique_ptr<kelcUtil>& util)
 {
     // The cipher of util points at the manager: let it go first.
     util.reset();
@@ -36,27 +33,30 @@ keleUninstResult Refuse(std::unique_ptr<kelcUtil>& util)
 
 keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::function<void()>& reply)
 {
-    const yx::plat::yxcTrustedOwners& trust = kelfTrustedOwners();
+    const yx::plat::yxcTrustedOwners& trust = kelfUninstTrustedOwners();
     std::unique_ptr<kelcUtil> util;
     // Nothing is loaded from a place another user could have changed.
     if (!trust.IsTrustedPath(paths.productDir) || !trust.IsTrustedPath(paths.modulePath)) {
-        return Refuse(util);
+        return UnloadAndRefuse(util);
     }
-    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(paths.modulePath);
+    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(paths.modulePath, trust);
     if (manager == nullptr) {
         return kelUNINST_RESULT_NO_MANAGER;
     }
 
     util = std::make_unique<kelcUtil>(manager);
     util->SetTrustedOwners(&trust);
-    kelsFD uninst;
-    uninst.fd = kelfOpenUninstaller(paths.uninstPath);
-    if (uninst.fd < 0 || !util->CheckOpenFileIntegrity(paths.uninstPath, uninst.fd, paths.program)) {
-        return Refuse(util);
+    // Held, and with it the lease, until the request ends, however it ends.
+    const yx::plat::yxcFd uninst(kelfOpenUninstaller(paths.uninstPath, trust));
+    if (!uninst.IsOpen() || !util->CheckOpenFileIntegrity(paths.uninstPath, uninst.Get(), paths.program)) {
+        return UnloadAndRefuse(util);
     }
 
-    // Whether the uninstaller could be started, and how it ended, is not the helper's business.
-    kelfRunUninstaller(uninst.fd, paths.uninstPath);
+    // Whether the uninstaller could be started, and how it ended, is not the helper's business;
+    // that something other than the checked file was executed is.
+    if (kelfRunUninstaller(uninst.Get(), paths.uninstPath) == kelUNINST_RUN_NOT_CHECKED) {
+        return UnloadAndRefuse(util);
+    }
     reply();
     return kelUNINST_RESULT_REPLIED;
 }

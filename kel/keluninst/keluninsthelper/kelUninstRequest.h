@@ -11,10 +11,21 @@
 enum keleUninstResult {
     kelUNINST_RESULT_REPLIED,     // the uninstaller ran (whatever its status) and reply was called
     kelUNINST_RESULT_NO_MANAGER,  // the module could not be verified: nothing was loaded or run
-    kelUNINST_RESULT_NOT_GENUINE, // the uninstaller failed the integrity check, or something the
-                                  // request relies on could be changed by an untrusted user;
-                                  // the manager has been freed, nothing ran
+    kelUNINST_RESULT_NOT_GENUINE, // the uninstaller failed the integrity check, something the
+                                  // request relies on could be changed by an untrusted user, or
+                                  // another file than the checked one was executed (and killed);
+                                  // the manager has been freed, the uninstaller did not run
 };
+
+namespace yx {
+namespace plat {
+class yxcTrustedOwners;
+} // namespace plat
+} // namespace yx
+
+// The owners the helper trusts with everything a request relies on: root, and in a sandbox
+// build the user who built it. Whoever checks what a request would find asks the same owners.
+const yx::plat::yxcTrustedOwners& kelfUninstTrustedOwners();
 
 // The uninstaller executable, relative to the product folder.
 #define KEL_UNINST_SUBPATH "KEL/keluninst.app/Contents/MacOS/keluninst"
@@ -32,4 +43,8 @@ struct kelsUNINSTPATHS {
 // information-file lookup passes, the information file and the uninstaller must be changeable
 // by the trusted owners alone, or the request fails as a mismatch does. The manager stays
 // loaded for later requests unless the request failed.
+//
+// The reply is a callback fired inside the request rather than a result the caller acts on:
+// only the request knows that the uninstaller has run, so it alone answers, once, after the
+// run; no caller can answer a request that failed, which must end the helper unanswered.
 keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::function<void()>& reply);

@@ -1,29 +1,32 @@
 #include "kelUninstRun.h"
 
+#include "kelCleanStart.h"
 #include "kelDefine.h"
+#include "plat/yxFdIo.h"
+#include "plat/yxTransientUnit.h"
 #include "plat/yxcTrustedOwners.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
-
-// The only environment the uninstaller gets.
-char kPathVariable[] = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
-
-// Where the descriptor of a "#!" script is kept for its interpreter.
-constexpr int kScriptFd = 3;
 
 // A lease break is announced with a signal to the lease holder; this one is ignored by default,
 // so a writer knocking cannot end the helper.
 constexpr int kLeaseSignal = SIGURG;
+
+// What the uninstaller's unit is called: after the program it runs, so that a drop-in for it
+// names the product.
+constexpr char kUnitName[] = KEL_SETTING_VENDOR_DOMAIN ".keluninst.service";
+constexpr char kUnitDescription[] = "Tessaly uninstaller";
+// Its one variable besides systemd's own, as in the clean start.
+constexpr char kUnitPath[] = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 bool IsScript(int fd)
 {
@@ -31,138 +34,92 @@ bool IsScript(int fd)
     return pread(fd, head, sizeof head, 0) == 2 && head[0] == '#' && head[1] == '!';
 }
 
-// 0-2 stay what they are, unless closed or a terminal: then /dev/null.
-void QuietStandardDescriptors()
+bool SameFile(const struct stat& a, const struct stat& b)
 {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 || isatty(fd)) {
-            const int null = open("/dev/null", O_RDWR | O_NOCTTY);
-            if (null >= 0 && null != fd) {
-                dup2(null, fd);
-                close(null);
-            }
-        }
-    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// In the child, between fork and exec: system calls only.
-[[noreturn]] void StartClean(int fd, const char* path, bool script)
+keleUninstRun RunInUnit(int fd, const char* path, bool script)
 {
-    for (int sig = 1; sig < NSIG; ++sig) {
-        signal(sig, SIG_DFL); // SIGKILL, SIGSTOP and the C library's own refuse; that is fine
+    struct stat leased {};
+    struct stat named {};
+    // A script is read by path: the path must name the checked file when the unit starts.
+    if (fstat(fd, &leased) != 0 || (script && (stat(path, &named) != 0 || !SameFile(named, leased))) ||
+        fcntl(fd, F_GETLEASE) != F_RDLCK) {
+        return kelUNINST_RUN_NOT_STARTED;
     }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (setsid() < 0) {
-        _exit(127);
+    yx::plat::yxcTransientService unit;
+    if (!unit.Start({kUnitName, std::string(kUnitDescription) + " (" + path + ")", path, kUnitPath})) {
+        return kelUNINST_RUN_NOT_STARTED;
     }
-    umask(022);
-    if (chdir("/") != 0) {
-        _exit(127);
-    }
-    QuietStandardDescriptors();
-    int execFd = fd;
-    if (script) {
-        // dup2 onto itself would keep close-on-exec, hence the explicit flags.
-        if (dup2(fd, kScriptFd) != kScriptFd || fcntl(kScriptFd, F_SETFD, 0) != 0) {
-            _exit(127);
+    // The start has finished: the main process has executed whatever the path named. (When it
+    // has ended already there is nothing left to look at; the path is root's alone.)
+    const pid_t pid = unit.MainPid();
+    if (!script && pid > 0) {
+        struct stat running {};
+        const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+        if (stat(exe.c_str(), &running) != 0 || !SameFile(running, leased)) {
+            unit.Kill();
+            unit.WaitForEnd();
+            return kelUNINST_RUN_NOT_CHECKED;
         }
-        execFd = kScriptFd;
     }
-    // Everything of the helper's above 2 (the script's copy aside) goes at the exec; the
-    // checked descriptor stays usable until then.
-    if (close_range(script ? kScriptFd + 1 : 3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        _exit(127);
+    if (!script) {
+        // The kernel now refuses writers for as long as it runs.
+        fcntl(fd, F_SETLEASE, F_UNLCK);
     }
-    // Someone opened the file for writing since it was checked: run nothing.
-    if (fcntl(fd, F_GETLEASE) != F_RDLCK) {
-        _exit(127);
-    }
-    char* const argv[] = {const_cast<char*>(path), nullptr};
-    char* const envp[] = {kPathVariable, nullptr};
-    syscall(SYS_execveat, execFd, "", argv, envp, AT_EMPTY_PATH);
-    _exit(127);
+    unit.WaitForEnd();
+    return kelUNINST_RUN_ENDED;
 }
 
 } // namespace
 
-const yx::plat::yxcTrustedOwners& kelfTrustedOwners()
+int kelfOpenUninstaller(const char* path, const yx::plat::yxcTrustedOwners& owners, std::string* why)
 {
-    static const yx::plat::yxcTrustedOwners owners(static_cast<uid_t>(KEL_SETTING_EXTRA_TRUSTED_UID));
-    return owners;
-}
-
-int kelfOpenUninstaller(const char* path, std::string* why)
-{
-    const auto refuse = [why](const std::string& reason, int fd) {
+    const auto refuse = [why](const std::string& reason) {
         if (why != nullptr) {
             *why = reason;
         }
-        if (fd >= 0) {
-            close(fd);
-        }
         return -1;
     };
-    const yx::plat::yxcTrustedOwners& trust = kelfTrustedOwners();
-    yx::plat::yxsTrustFault fault;
     if (path == nullptr) {
-        return refuse("no path is given", -1);
+        return refuse("no path is given");
     }
-    if (!trust.CheckPath(path, &fault)) {
-        return refuse(yx::plat::yxfTrustFaultText(fault), -1);
+    yx::plat::yxsTrustFault fault;
+    if (!owners.CheckPath(path, &fault)) {
+        return refuse(yx::plat::yxfTrustFaultText(fault));
     }
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return refuse(std::string("it cannot be opened: ") + std::strerror(errno), -1);
+    yx::plat::yxcFd fd(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        return refuse(std::string("it cannot be opened: ") + std::strerror(errno));
     }
     struct stat st {};
-    const bool trusted = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && trust.IsTrustedOwner(st.st_uid) &&
-                         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool trusted = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+                         owners.IsTrustedOwner(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     if (!trusted) {
-        return refuse("what was opened is not a regular file that only the trusted owners can change", fd);
+        return refuse("what was opened is not a regular file that only the trusted owners can change");
     }
-    if (fcntl(fd, F_SETSIG, kLeaseSignal) != 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+    if (fcntl(fd.Get(), F_SETSIG, kLeaseSignal) != 0 || fcntl(fd.Get(), F_SETLEASE, F_RDLCK) != 0) {
         const int error = errno;
         return refuse(error == EAGAIN
                           ? std::string("no read lease can be taken: someone has it open for writing")
                           : std::string("no read lease can be taken on its file system: ") +
-                                std::strerror(error),
-                      fd);
+                                std::strerror(error));
     }
-    return fd;
+    return fd.Release();
 }
 
-bool kelfRunUninstaller(int fd, const char* path)
+keleUninstRun kelfRunUninstaller(int fd, const char* path)
 {
     const bool script = IsScript(fd);
-
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction savedInt = {};
-    struct sigaction savedQuit = {};
-    sigaction(SIGINT, &ignore, &savedInt);
-    sigaction(SIGQUIT, &ignore, &savedQuit);
-    sigset_t child;
-    sigset_t savedMask;
-    sigemptyset(&child);
-    sigaddset(&child, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &child, &savedMask);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        StartClean(fd, path, script);
+    keleUninstRun result;
+    // Whether systemd started the helper does not change while it lives.
+    static const bool underSystemd = yx::plat::yxfUnderServiceManager();
+    if (underSystemd) {
+        result = RunInUnit(fd, path, script);
+    } else {
+        result = kelfRunClean(fd, path, script) ? kelUNINST_RUN_ENDED : kelUNINST_RUN_NOT_STARTED;
     }
-    if (pid > 0) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-
-    sigaction(SIGINT, &savedInt, nullptr);
-    sigaction(SIGQUIT, &savedQuit, nullptr);
-    sigprocmask(SIG_SETMASK, &savedMask, nullptr);
     fcntl(fd, F_SETLEASE, F_UNLCK);
-    return pid > 0;
+    return result;
 }

@@ -1,7 +1,8 @@
 #include "plat/yxcCodeSign.h"
 
-#include "general/yxcStaticCodeImpl.h"
+#include "posix/yxcStaticCodeImpl.h"
 
+#include "general/yxRequirement.h"
 #include "general/yxTrustAnchor.h"
 
 #include <openssl/x509.h>
@@ -19,6 +20,17 @@ struct CertFree {
 };
 
 } // namespace
+
+bool yxfCheckRequirementText(const std::string& text, std::string& why)
+{
+    yxcRequirement parsed;
+    size_t errorAt = 0;
+    if (parsed.Parse(text, &errorAt)) {
+        return true;
+    }
+    why = yxfRequirementSyntaxError(text, errorAt);
+    return false;
+}
 
 bool yxfIsCertificatePem(const std::string& pem)
 {
@@ -71,14 +83,29 @@ yxeSignStatus yxcStaticCode::CheckValidityWithAnchor(const std::string& requirem
     return m_pImpl->CheckValidity(requirement, anchor.get());
 }
 
+yxeSignStatus yxcStaticCode::CheckValidityWithOptions(const std::string& requirement,
+                                                      const yxsCheckOptions& options,
+                                                      std::string& detail) const
+{
+    detail.clear();
+    std::unique_ptr<X509, CertFree> anchor;
+    if (!options.anchorPem.empty()) {
+        anchor.reset(yxfReadCertificatePem(options.anchorPem));
+        if (!anchor) {
+            return yxeSignStatus::UntrustedChain;
+        }
+    }
+    return m_pImpl->CheckValidity(requirement, anchor.get(), options, detail);
+}
+
+void yxcStaticCode::CopyClaimedDescription(yxsSignatureDescription& description) const
+{
+    m_pImpl->CopyClaimedDescription(description);
+}
+
 void yxcStaticCode::CopyClaimedInformation(yxSigningInformation& info) const
 {
     m_pImpl->CopyClaimedInformation(info);
-}
-
-void yxcStaticCode::CopyClaimedCertificates(std::vector<yxsClaimedCertificate>& out) const
-{
-    m_pImpl->CopyClaimedCertificates(out);
 }
 
 yxeSignStatus yxcStaticCode::CopySigningInformation(yxSigningInformation& info) const
@@ -116,6 +143,14 @@ const char* yxfSignStatusName(yxeSignStatus status)
         return "ProcessGone";
     case yxeSignStatus::OlderLayout:
         return "OlderLayout";
+    case yxeSignStatus::UnsafeLocation:
+        return "UnsafeLocation";
+    case yxeSignStatus::OutsideValidity:
+        return "OutsideValidity";
+    case yxeSignStatus::BadTimestamp:
+        return "BadTimestamp";
+    case yxeSignStatus::DigestNotAccepted:
+        return "DigestNotAccepted";
     }
     return "Unknown";
 }
@@ -145,6 +180,14 @@ const char* yxfSignStatusMessage(yxeSignStatus status)
         return "the process ended or changed while it was checked";
     case yxeSignStatus::OlderLayout:
         return "signed in an older layout that is no longer accepted: sign it again";
+    case yxeSignStatus::UnsafeLocation:
+        return "runs from where another user could stall or alter its reads";
+    case yxeSignStatus::OutsideValidity:
+        return "a certificate of the signature is outside its validity dates";
+    case yxeSignStatus::BadTimestamp:
+        return "the signature's timestamp does not verify";
+    case yxeSignStatus::DigestNotAccepted:
+        return "signed with a digest that is not accepted (SHA-256, SHA-384 or SHA-512 are): sign it again";
     }
     return "cannot be checked for an unknown reason";
 }

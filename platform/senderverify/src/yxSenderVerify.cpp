@@ -1,5 +1,6 @@
 #include "plat/yxSenderVerify.h"
 
+#include "plat/yxBoundedCheck.h"
 #include "plat/yxcCodeSign.h"
 
 namespace yx {
@@ -12,7 +13,9 @@ bool yxfVerifySender(const yxSvcObject& message, const std::string& requirement)
         !yxfSvcGetPeer(yxfSvcGetRemoteConnection(message), peer)) {
         return false;
     }
-    return yxfCheckProcess(peer.pid, peer.pidfd, requirement) == yxeSignStatus::Ok;
+    return yxfRunBounded(peer.uid, yxSENDER_CHECK_DEADLINE_MS, {peer.pidfd}, [&peer, &requirement] {
+               return yxfCheckProcess(peer.pid, peer.pidfd, requirement) == yxeSignStatus::Ok;
+           }) == yxeBoundedResult::Passed;
 }
 
 } // namespace plat

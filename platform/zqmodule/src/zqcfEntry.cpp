@@ -40,12 +40,22 @@ static_assert(sizeof(g_operations) == ZQCF_OPERATION_COUNT * sizeof(void*),
 
 zqcf_module g_module = {&g_operations};
 
+#ifdef ZQCF_NEEDS_SIBLING
+// A library installed beside the module, found through the module's run path ($ORIGIN).
+extern "C" int zqcf_sibling_ready();
+#endif
+
 int32_t Initialise(zqcf_module* self, uint64_t* context)
 {
     Record("initialise");
     if (self != &g_module || context == nullptr) {
         return ZQCF_E_ARGUMENT;
     }
+#ifdef ZQCF_NEEDS_SIBLING
+    if (zqcf_sibling_ready() != 1) {
+        return ZQCF_E_INIT;
+    }
+#endif
     if (kInitialiseFails) {
         return ZQCF_E_INIT;
     }

@@ -82,8 +82,12 @@ inline void PutBigEndian(std::vector<uint8_t>& out, uint64_t v, int bytes)
 
 // Signs the file at path as the vendor without the library: the code directory is laid out here
 // byte by byte in the given version (1: no signed length; 2: the current one), and the openssl
-// command makes the CMS block. True when the file was rewritten.
-inline bool SignByHand(const std::string& path, int version)
+// command makes the CMS block with the given digest. The directory carries requirement as its
+// requirements text, and the block the certificates of the PEM file extraCerts besides the
+// vendor's chain. True when the file was rewritten.
+inline bool SignByHand(const std::string& path, int version,
+                       const std::string& requirement = VendorRequirement(),
+                       const std::string& extraCerts = std::string(), const std::string& digest = "sha256")
 {
     const std::vector<uint8_t> original = yxtest::ReadBytes(path);
     std::vector<uint8_t> cd = {'Y', 'X', 'C', 'D', static_cast<uint8_t>(version), 1, 0, 0};
@@ -95,22 +99,28 @@ inline bool SignByHand(const std::string& path, int version)
     uint8_t sha[SHA256_DIGEST_LENGTH];
     SHA256(original.data(), original.size(), sha);
     cd.insert(cd.end(), sha, sha + sizeof(sha));
-    const std::string req = VendorRequirement();
+    const std::string& req = requirement;
     PutBigEndian(cd, req.size(), 2);
     cd.insert(cd.end(), req.begin(), req.end());
     yxtest::WriteBytes(path + ".cd", cd);
 
     const std::string pki = YX_TEST_PKI_DIR;
+    std::vector<uint8_t> certs = yxtest::ReadBytes(pki + "/devca.pem");
+    if (!extraCerts.empty()) {
+        const std::vector<uint8_t> extra = yxtest::ReadBytes(extraCerts);
+        certs.insert(certs.end(), extra.begin(), extra.end());
+    }
+    yxtest::WriteBytes(path + ".certs", certs);
     if (!Run({YX_TEST_OPENSSL, "cms",
               "-sign",         "-binary",
               "-nodetach",     "-nosmimecap",
-              "-md",           "sha256",
+              "-md",           digest,
               "-outform",      "DER",
               "-in",           path + ".cd",
               "-out",          path + ".block",
               "-signer",       pki + "/vendor.pem",
               "-inkey",        pki + "/vendor.key",
-              "-certfile",     pki + "/devca.pem"})) {
+              "-certfile",     path + ".certs"})) {
         return false;
     }
     const std::vector<uint8_t> block = yxtest::ReadBytes(path + ".block");
@@ -125,7 +135,7 @@ inline bool SignByHand(const std::string& path, int version)
     return !block.empty();
 }
 
-// A private folder under /tmp for each test, and signed files in it.
+// A private temporary folder for each test, and signed files in it.
 class SigningTest : public yxtest::TempDirTest {
 protected:
     // Some bytes that look like nothing in particular, then signed.

@@ -99,6 +99,40 @@ protected:
     }
 };
 
+// Whether reading a hole of a sparse file in folder puts pages in the page cache, which mincore
+// then shows. tmpfs answers such reads from the shared zero page and shows nothing.
+bool HoleReadsShowIn(const std::string& folder)
+{
+    const std::string probe = folder + "/hole-probe";
+    const int fd = open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    unlink(probe.c_str());
+    const size_t size = 8u << 20;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    bool shows = false;
+    if (ftruncate(fd, static_cast<off_t>(size)) == 0) {
+        void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        std::vector<uint8_t> chunk(1u << 20);
+        std::vector<unsigned char> resident(chunk.size() / page);
+        const size_t from = 4u << 20;
+        if (map != MAP_FAILED &&
+            pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(from)) ==
+                static_cast<ssize_t>(chunk.size()) &&
+            mincore(static_cast<char*>(map) + from, chunk.size(), resident.data()) == 0) {
+            for (unsigned char r : resident) {
+                shows = shows || (r & 1) != 0;
+            }
+        }
+        if (map != MAP_FAILED) {
+            munmap(map, size);
+        }
+    }
+    close(fd);
+    return shows;
+}
+
 } // namespace
 
 TEST_F(ProcessCheckTest, RunningProcessesAreJudgedByTheirExecutable)
@@ -154,8 +188,23 @@ TEST_F(ProcessCheckTest, AProcessThatIsGoneOrMisnamedFails)
 // A running executable that carries a genuine block after a gap of 256 MiB is refused on its
 // length alone: the gap is never read. Holes that a read touches enter the page cache, so
 // mincore shows whether the check read them; reading them here afterwards shows that it would.
+// That premise needs a file system that caches read holes: the temporary folder's, else the
+// build tree's, else /var/tmp's.
 TEST_F(ProcessCheckTest, AnotherLengthIsRefusedWithoutReadingTheBody)
 {
+    std::unique_ptr<yxtest::TempDir> elsewhere;
+    std::string folder = m_dir.Path();
+    for (const char* base : {YX_TEST_BINARY_DIR, "/var/tmp"}) {
+        if (HoleReadsShowIn(folder)) {
+            break;
+        }
+        elsewhere = std::make_unique<yxtest::TempDir>("yxholes-", base);
+        folder = elsewhere->Path();
+    }
+    if (folder.empty() || !HoleReadsShowIn(folder)) {
+        GTEST_SKIP() << "no file system at hand (the temporary folder's, the build tree's, /var/tmp's) "
+                        "shows reads of holes in the page cache";
+    }
     const std::string genuine = CopyOfSleep("genuine", "vendor");
     const std::vector<uint8_t> bytes = yxtest::ReadBytes(genuine);
     const size_t blockLength = (size_t(bytes[bytes.size() - 32]) << 24) |
@@ -163,7 +212,7 @@ TEST_F(ProcessCheckTest, AnotherLengthIsRefusedWithoutReadingTheBody)
                                (size_t(bytes[bytes.size() - 30]) << 8) | bytes[bytes.size() - 29];
     const size_t original = bytes.size() - 32 - blockLength;
     const size_t gap = 256u << 20;
-    const std::string big = PathOf("big");
+    const std::string big = folder + "/big";
     {
         std::vector<uint8_t> head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(original));
         yxtest::WriteBytes(big, head);

@@ -161,3 +161,47 @@ TEST_F(RequirementTest, TextsOutsideTheGrammarDoNotParse)
         EXPECT_EQ(m_code->CheckValidity(text), yxeSignStatus::BadRequirement) << text.substr(0, 80);
     }
 }
+
+// A failure says which clause failed (descending through "and", a whole "or"), and a text that
+// does not parse says where.
+TEST_F(RequirementTest, FailuresNameTheClauseAndThePosition)
+{
+    const std::string id = "identifier \"" + cstest::kIdentifier + "\"";
+    const struct {
+        std::string text;
+        yxeSignStatus expected;
+        std::string detail;
+    } cases[] = {
+        {id + " and certificate leaf[subject.OU] = NOTUS", yxeSignStatus::RequirementFailed,
+         "the signature is valid but does not meet the requirement: the clause \"certificate "
+         "leaf[subject.OU] = "
+         "NOTUS\" does not hold"},
+        {"designated => anchor apple generic and (" + id + " and certificate 2[field." + kAppMarker +
+             "] /* exists */) and " + id,
+         yxeSignStatus::RequirementFailed,
+         "the signature is valid but does not meet the requirement: the clause \"certificate 2[field." +
+             kAppMarker + "]\" does not hold"},
+        {"anchor apple generic and (identifier \"a\" or identifier \"b\")", yxeSignStatus::RequirementFailed,
+         "the signature is valid but does not meet the requirement: the clause \"identifier \"a\" or "
+         "identifier "
+         "\"b\"\" does not hold"},
+        {"anchor apple generic and identifer \"x\"", yxeSignStatus::BadRequirement,
+         "the requirement text is not valid at character 26 (at \"identifer \"x\"\")"},
+        {"(anchor apple generic", yxeSignStatus::BadRequirement,
+         "the requirement text is not valid at character 22 (at its end)"},
+        {"certificate leaf[subject.OU] = \"unterminated", yxeSignStatus::BadRequirement,
+         "the requirement text is not valid at character 32 (at \"\"unterminated\")"},
+        {id, yxeSignStatus::Ok, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string detail = "stale";
+        EXPECT_EQ(m_code->CheckValidityWithOptions(c.text, yxsCheckOptions(), detail), c.expected);
+        EXPECT_EQ(detail, c.detail);
+        std::string why;
+        EXPECT_EQ(yxfCheckRequirementText(c.text, why), c.expected != yxeSignStatus::BadRequirement);
+        if (c.expected == yxeSignStatus::BadRequirement) {
+            EXPECT_EQ(why, c.detail);
+        }
+    }
+}

@@ -340,11 +340,15 @@ TEST_F(SignatureTest, EmptyOriginalAndLargerFilesSign)
 TEST(SignStatusName, EveryStatusHasItsOwnName)
 {
     std::vector<std::string> names;
-    for (int s = 0; s <= static_cast<int>(yxeSignStatus::OlderLayout); ++s) {
+    std::vector<std::string> messages;
+    for (int s = 0; s <= static_cast<int>(yxeSignStatus::DigestNotAccepted); ++s) {
         names.push_back(yxfSignStatusName(static_cast<yxeSignStatus>(s)));
+        messages.push_back(yxfSignStatusMessage(static_cast<yxeSignStatus>(s)));
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(std::unique(messages.begin(), messages.end()), messages.end());
     EXPECT_STREQ(yxfSignStatusName(yxeSignStatus::Ok), "Ok");
 }
 
@@ -380,14 +384,15 @@ TEST_F(SignatureTest, AnotherLengthThanSignedIsAHashMismatch)
 // The certificates a block carries, with subject and dates as the openssl command reads them
 // from the leaf the file was signed with; also for a signature that does not meet the vendor's
 // requirement.
-TEST_F(SignatureTest, ClaimedCertificatesCarryTheLeafsSubjectAndDates)
+TEST_F(SignatureTest, ClaimedDescriptionCarriesTheLeafsSubjectAndDates)
 {
     for (const std::string identity : {"vendor", "otherteam"}) {
         const std::string path = SignedSample("dates-" + identity, identity);
         std::unique_ptr<yxcStaticCode> code;
         ASSERT_EQ(yxcStaticCode::CreateWithPath(path, code), yxeSignStatus::Ok);
-        std::vector<yxsClaimedCertificate> certs;
-        code->CopyClaimedCertificates(certs);
+        yxsSignatureDescription description;
+        code->CopyClaimedDescription(description);
+        const std::vector<yxsCertificateDescription>& certs = description.certificates;
         EXPECT_GE(certs.size(), 2u) << identity; // the leaf and its developer CA
 
         const std::string leaf = std::string(YX_TEST_PKI_DIR) + "/" + identity + ".pem";
@@ -408,12 +413,125 @@ TEST_F(SignatureTest, ClaimedCertificatesCarryTheLeafsSubjectAndDates)
         };
         const std::string subject = field("subject");
         ASSERT_FALSE(subject.empty()) << oracle;
-        const auto it = std::find_if(certs.begin(), certs.end(),
-                                     [&](const yxsClaimedCertificate& c) { return c.subject == subject; });
+        const auto it = std::find_if(certs.begin(), certs.end(), [&](const yxsCertificateDescription& c) {
+            return c.subject == subject;
+        });
         ASSERT_NE(it, certs.end()) << identity << ": " << subject;
         // openssl writes "YYYY-MM-DD HH:MM:SSZ"; the layer says " UTC".
         EXPECT_EQ(it->notBefore + "|" + it->notAfter,
                   field("notBefore").substr(0, 19) + " UTC|" + field("notAfter").substr(0, 19) + " UTC")
             << oracle;
+    }
+}
+
+namespace {
+
+// The length of the block a signed file carries, from its trailer.
+size_t BlockLength(const std::string& path)
+{
+    const std::vector<uint8_t> f = yxtest::ReadBytes(path);
+    if (f.size() < 32) {
+        return 0;
+    }
+    const uint8_t* t = f.data() + f.size() - 32;
+    return (size_t(t[0]) << 24) | (size_t(t[1]) << 16) | (size_t(t[2]) << 8) | t[3];
+}
+
+} // namespace
+
+// Blocks made by the openssl command with the vendor's chain and bulky extra certificates: four
+// certificates in a block of exactly the size bound pass, one byte more or a fifth certificate
+// is refused. The requirements text of the directory is what fills the block to the byte.
+TEST_F(SignatureTest, BlockAtItsBoundsPassesAndJustOverIsRefused)
+{
+    const std::string pki = YX_TEST_PKI_DIR;
+    std::vector<uint8_t> bulky;
+    for (const char* name : {"bulk1", "bulk2", "small", "small2"}) {
+        const bool isSmall = std::string(name).compare(0, 5, "small") == 0;
+        const std::string comment = isSmall ? "x" : std::string(4200, 'c');
+        ASSERT_TRUE(cstest::Run(
+            {YX_TEST_OPENSSL, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+             "-nodes", "-days", "2", "-subj", std::string("/CN=") + name, "-addext", "nsComment=" + comment,
+             "-keyout", PathOf(std::string(name) + ".key"), "-out", PathOf(std::string(name) + ".pem")}));
+        if (!isSmall) {
+            const std::vector<uint8_t> pem = yxtest::ReadBytes(PathOf(std::string(name) + ".pem"));
+            bulky.insert(bulky.end(), pem.begin(), pem.end());
+        }
+    }
+    const std::string four = PathOf("four.pem"); // with the vendor and its CA: four certificates
+    ASSERT_TRUE(yxtest::WriteBytes(four, bulky));
+    // Well under the size bound: one bulky certificate and two small ones besides the chain.
+    std::vector<uint8_t> five = yxtest::ReadBytes(PathOf("bulk1.pem"));
+    for (const char* small : {"small.pem", "small2.pem"}) {
+        const std::vector<uint8_t> pem = yxtest::ReadBytes(PathOf(small));
+        five.insert(five.end(), pem.begin(), pem.end());
+    }
+    ASSERT_TRUE(yxtest::WriteBytes(PathOf("five.pem"), five));
+
+    const std::vector<uint8_t> original(4000, 0x5a);
+    // Signs with the requirements text padded by n characters; the block's length.
+    const auto signPadded = [&](const std::string& path, size_t n, const std::string& extra) {
+        yxtest::WriteBytes(path, original);
+        const std::string text = cstest::VendorRequirement() + " /*" + std::string(n, 'p') + "*/";
+        return cstest::SignByHand(path, 2, text, extra) ? BlockLength(path) : size_t(0);
+    };
+    // Pads until the block is exactly target bytes (ECDSA signatures vary by a byte or two).
+    const auto signToLength = [&](const std::string& path, size_t target) {
+        size_t n = 0;
+        for (int tries = 0; tries < 40; ++tries) {
+            const size_t got = signPadded(path, n, four);
+            if (got == 0 || got == target) {
+                return got;
+            }
+            n = n + target - got;
+            if (n > yxREQUIREMENT_MAX - cstest::VendorRequirement().size() - 5) {
+                return size_t(0);
+            }
+        }
+        return size_t(0);
+    };
+
+    const std::string atBound = PathOf("at-bound");
+    ASSERT_EQ(signToLength(atBound, yxSIGN_BLOCK_MAX), yxSIGN_BLOCK_MAX);
+    EXPECT_EQ(cstest::Check(atBound, cstest::VendorRequirement()), yxeSignStatus::Ok);
+
+    const std::string over = PathOf("over");
+    ASSERT_EQ(signToLength(over, yxSIGN_BLOCK_MAX + 1), yxSIGN_BLOCK_MAX + 1);
+    EXPECT_EQ(cstest::Check(over, cstest::VendorRequirement()), yxeSignStatus::NoSignature);
+
+    const std::string fifth = PathOf("fifth");
+    ASSERT_GT(signPadded(fifth, 0, PathOf("five.pem")), 0u);
+    ASSERT_LE(BlockLength(fifth), yxSIGN_BLOCK_MAX);
+    EXPECT_EQ(cstest::Check(fifth, cstest::VendorRequirement()), yxeSignStatus::Malformed);
+
+    // A certificate with a key dearer than any code signature needs is refused before any
+    // signature is verified, even when it is not the signer's.
+    ASSERT_TRUE(
+        cstest::Run({YX_TEST_OPENSSL, "req", "-x509", "-newkey", "rsa:4104", "-nodes", "-days", "2", "-subj",
+                     "/CN=dear", "-keyout", PathOf("dear.key"), "-out", PathOf("dear.pem")}));
+    const std::string dear = PathOf("dear");
+    ASSERT_GT(signPadded(dear, 0, PathOf("dear.pem")), 0u);
+    EXPECT_EQ(cstest::Check(dear, cstest::VendorRequirement()), yxeSignStatus::Malformed);
+}
+
+// A signer digest outside SHA-2 is its own refusal, not a signature that fails to match: the
+// same directory signed by the openssl command with each digest.
+TEST_F(SignatureTest, ADigestNotAcceptedIsSaidAsSuch)
+{
+    const struct {
+        const char* digest;
+        yxeSignStatus expected;
+    } cases[] = {
+        {"sha256", yxeSignStatus::Ok},
+        {"sha512", yxeSignStatus::Ok},
+        {"sha1", yxeSignStatus::DigestNotAccepted},
+        {"sha224", yxeSignStatus::DigestNotAccepted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digest);
+        const std::string path = PathOf(c.digest);
+        yxtest::WriteBytes(path, std::vector<uint8_t>(2000, 7));
+        ASSERT_TRUE(cstest::SignByHand(path, 2, cstest::VendorRequirement(), std::string(), c.digest));
+        EXPECT_EQ(cstest::Check(path, cstest::VendorRequirement()), c.expected);
     }
 }

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -401,6 +403,25 @@ TEST(SvcClient, ReportsTimeoutAndTheConnectionsEnd)
     EXPECT_EQ(client.WaitForEnd(5000), yxeSvcClientResult::Ended);
     EXPECT_FALSE(client.IsOpen());
     EXPECT_FALSE(client.Send({}, false));
+}
+
+// A negative limit is no limit: the reply that comes late is still taken, and so is the end.
+TEST(SvcClient, NegativeLimitWaitsForTheReplyAndTheEnd)
+{
+    yxtest::TempDir dir;
+    ServerProcess server;
+    ASSERT_TRUE(server.StartService(dir.Path(), {"--delay-ms", "1500"}));
+    yxcSvcClient client;
+    ASSERT_TRUE(client.Connect(kService, dir.Path()));
+    yxSvcDictionary reply;
+    EXPECT_EQ(client.SendAndWait({}, -1, reply), yxeSvcClientResult::Reply);
+    EXPECT_EQ(reply.count("reply"), 1u);
+    std::thread killer([&server] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(server.Pid(), SIGKILL);
+    });
+    EXPECT_EQ(client.WaitForEnd(-1), yxeSvcClientResult::Ended);
+    killer.join();
 }
 
 TEST(SvcClient, ConnectFailsWithoutAService)

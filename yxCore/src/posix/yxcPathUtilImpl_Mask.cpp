@@ -4,6 +4,8 @@
 #include "yxCore/yxcStringUtil.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <locale>
 #include <pwd.h>
 #include <systemd/sd-login.h>
@@ -18,10 +20,23 @@ namespace {
 // Largest user-database record we are willing to buffer.
 constexpr size_t kMaxRecordBuffer = 1u << 20;
 
-// The user of the active session on seat0, the seat of the local console.
+// The user of the active session on seat0, the seat of the local console, when that session
+// is a user's own. At the login screen the active session is the display manager's greeter
+// (class "greeter"), whose account is nobody's console user; lock screens and background
+// sessions are not a user at the console either.
 bool GetConsoleUser(uid_t& uid)
 {
-    return sd_seat_get_active("seat0", nullptr, &uid) >= 0;
+    char* session = nullptr;
+    if (sd_seat_get_active("seat0", &session, &uid) < 0 || session == nullptr) {
+        free(session);
+        return false;
+    }
+    char* sessionClass = nullptr;
+    const bool user = sd_session_get_class(session, &sessionClass) >= 0 && sessionClass != nullptr &&
+                      std::strcmp(sessionClass, "user") == 0;
+    free(sessionClass);
+    free(session);
+    return user;
 }
 
 // The home folder the user database records for the user; empty when there is none.

@@ -16,21 +16,38 @@
 // Checks run cheapest first, so that a file that fails costs little: the trailer, the block and
 // its directory, the CMS signature, the chain, the requirement, the signed length against the
 // file's, and only then the SHA-256 of the original bytes. The CMS signer must use a SHA-2 digest,
-// and its leaf, where it states key usages, must allow signatures and code signing. Certificates
-// are checked at the current time (there is no timestamp authority).
+// and its leaf, where it states key usages, must allow signatures and code signing.
+//
+// Validity dates are not grounds for refusal, neither expired nor not yet valid, unless the
+// caller asks (yxSIGN_CHECK_CONSIDER_EXPIRATION), as on the platform the product is written
+// for: a signature made while its certificate was valid stays valid, so an installed product
+// stays uninstallable whatever the clock says, and a machine whose clock was reset still works.
+// The cost: time does not retire a leaked signing key. A signature made with it stays valid for
+// every helper that trusts its anchor; retiring such a key means shipping a helper built with
+// another trust anchor (and the product signed again under it).
 //
 // Every failure is a status, never an exception; every status but Ok fails closed.
 // Member functions are const and keep no caches, so one object may be checked from several
 // threads.
 //
-// Bounds: a signed file is at most yxSIGNED_FILE_MAX bytes, a block at most yxSIGN_BLOCK_MAX,
-// a requirement text at most yxREQUIREMENT_MAX characters; anything larger is refused.
+// Bounds: a signed file is at most yxSIGNED_FILE_MAX bytes, a block at most yxSIGN_BLOCK_MAX
+// bytes carrying at most yxSIGN_CERTIFICATES_MAX certificates, a requirement text at most
+// yxREQUIREMENT_MAX characters; anything larger is refused. A block signed with the build's
+// P-256 chain (leaf and developer CA) is about 1.7 KiB; 12 KiB leaves room for a chain of four
+// RSA-4096 certificates with long names, the most a vendor chain needs. The certificate count
+// and the size are checked on the raw bytes, before OpenSSL decodes anything, and every
+// certificate's key must be RSA of at most 4096 bits or an elliptic curve of at most 521 bits
+// before any signature is verified: a refusal then costs about what a genuine check costs.
+//
+// Critical extensions under 1.2.840.113635.100.6 (the markers that requirements test, which real
+// code-signing certificates mark critical) are accepted anywhere in the chain; every other
+// critical extension that OpenSSL does not handle refuses it.
 //
 // Requirement texts (an optional "designated =>" prefix, then):
 //   expr   := term { "or" term }          term := factor { "and" factor }
 //   factor := "(" expr ")" | identifier "<text>" | anchor apple generic
 //           | certificate <slot>[field.<OID>]               (the extension exists)
-//           | certificate <slot>[subject.OU] = <word>|"<text>" (the single OU equals it)
+//           | certificate <slot>[subject.OU] = <word>|"<text>" (the first OU equals it)
 //   slot   := leaf | root | <N>   (0 = leaf, counted along the verified chain; N <= 31)
 // Parentheses nest at most 16 deep; text is "..." with \" and \\ as the only escapes.
 // Comments /* ... */ count as blanks, so "/* exists */" may follow a field. "and" binds
@@ -60,6 +77,41 @@ enum class yxeSignStatus : int {
     RequirementFailed, // a valid signature that does not meet the requirement
     ProcessGone,       // the checked process ended or was replaced while it was checked
     OlderLayout,       // signed in a layout this build no longer accepts: sign it again
+    UnsafeLocation,    // a process whose executable another user could stall or alter (see below)
+    OutsideValidity,   // asked for: a certificate of the chain is expired or not yet valid
+    BadTimestamp,      // asked for: the timestamp token does not verify against its anchor
+    DigestNotAccepted, // the signer used a digest other than SHA-256, SHA-384 or SHA-512
+};
+
+// Check flags (yxsCheckOptions::flags).
+inline constexpr unsigned yxSIGN_CHECK_CONSIDER_EXPIRATION = 1u; // judge the chain's validity dates
+
+struct yxsCheckOptions {
+    unsigned flags = 0;
+    // PEM text of a root certificate to trust instead of the build's anchor; empty: the build's.
+    std::string anchorPem;
+    // PEM text of the time-stamping authority's root. When given, a timestamp token in the block
+    // must verify against it (BadTimestamp otherwise), and a valid one sets the time at which
+    // yxSIGN_CHECK_CONSIDER_EXPIRATION judges the chain; without one the chain is judged now.
+    std::string timestampAnchorPem;
+};
+
+// One certificate embedded in a block, as text for people.
+struct yxsCertificateDescription {
+    std::string subject;
+    std::string issuer;
+    std::string serial;    // hexadecimal, colon-separated bytes
+    std::string sha256;    // fingerprint of the DER certificate, colon-separated bytes
+    std::string notBefore; // "2026-12-14 10:00:00 UTC"
+    std::string notAfter;
+};
+
+// What a block states, whether or not it verifies; for display only.
+struct yxsSignatureDescription {
+    std::vector<yxsCertificateDescription> certificates; // the signer's first, then as embedded
+    std::string signingTime;        // the signer's own claim (CMS signingTime); empty when absent
+    std::string timestampTime;      // the token's time (unverified); empty without a token
+    std::string timestampAuthority; // the subject of the token's signer
 };
 
 // Keys of the signing information dictionary.
@@ -70,17 +122,11 @@ inline constexpr const char* yxSIGN_INFO_TEAMID = "teamid";
 inline constexpr const char* yxSIGN_INFO_SIGNER = "signer";
 
 inline constexpr unsigned long long yxSIGNED_FILE_MAX = 1ULL << 30;
-inline constexpr unsigned long yxSIGN_BLOCK_MAX = 256UL * 1024;
+inline constexpr unsigned long yxSIGN_BLOCK_MAX = 12UL * 1024;
+inline constexpr unsigned long yxSIGN_CERTIFICATES_MAX = 4;
 inline constexpr unsigned long yxREQUIREMENT_MAX = 4096;
 
 using yxSigningInformation = std::map<std::string, std::string>;
-
-// One certificate a signature block carries, as it states itself: for display only.
-struct yxsClaimedCertificate {
-    std::string subject;   // one line
-    std::string notBefore; // "YYYY-MM-DD HH:MM:SS UTC"
-    std::string notAfter;
-};
 
 class yxcStaticCodeImpl;
 
@@ -104,15 +150,19 @@ public:
     // place of the build's; "anchor apple generic" then holds for chains ending in it.
     // UntrustedChain when anchorPem holds no certificate.
     yxeSignStatus CheckValidityWithAnchor(const std::string& requirement, const std::string& anchorPem) const;
+    // The same checks as options say. detail, when the status is not Ok, may say more for
+    // people: the certificate and date (OutsideValidity), the clause that failed
+    // (RequirementFailed), the position of a syntax error (BadRequirement).
+    yxeSignStatus CheckValidityWithOptions(const std::string& requirement, const yxsCheckOptions& options,
+                                           std::string& detail) const;
     // "requirements", "identifier" and "teamid" of a block whose signature verifies.
     yxeSignStatus CopySigningInformation(yxSigningInformation& info) const;
     // What the block claims, whether or not it verifies: "identifier", "requirements", and the
     // embedded signer certificate's "signer" subject and "teamid". For display only: nothing
     // in it is established until CheckValidity says so.
     void CopyClaimedInformation(yxSigningInformation& info) const;
-    // Every certificate the block carries, in the block's order, with its validity dates; for
-    // display only, like the claimed information. Empty when the block carries none.
-    void CopyClaimedCertificates(std::vector<yxsClaimedCertificate>& out) const;
+    // The certificates, signing time and timestamp the block carries, unverified.
+    void CopyClaimedDescription(yxsSignatureDescription& description) const;
     // Sealed, close-on-exec memory file holding the bytes that were read; owned by this object.
     int VerifiedFd() const;
 
@@ -125,10 +175,15 @@ private:
 const char* yxfSignStatusName(yxeSignStatus status);
 // The status as a person reads it ("not signed", "the file was changed after signing", ...).
 const char* yxfSignStatusMessage(yxeSignStatus status);
+// True when text is a requirement that parses; otherwise why says where it stops making sense.
+bool yxfCheckRequirementText(const std::string& text, std::string& why);
 // True when pem holds at least one certificate.
 bool yxfIsCertificatePem(const std::string& pem);
 
-// Checks a running process: its executable (through /proc/<pid>/exe) against the requirement,
+// Checks a running process: first where its executable lives, without a request to that file
+// system: a process in another user namespace, or one running from FUSE (directly or under an
+// overlay), is refused as UnsafeLocation before its executable is opened for reading. Then its
+// executable (the very file placed, reopened from an O_PATH descriptor) against the requirement,
 // then, through pidfd (or -1 where the kernel offers none), that the same process still lives
 // and still runs the file that was checked (ProcessGone otherwise, also when pidfd pins another
 // pid). With -1 a pidfd is opened here, so only a pid reused before this call can deceive it;

@@ -16,20 +16,61 @@ enum class yxeSignerStatus : int {
     BadRequirement, // the requirement does not parse, or no default can be made (leaf OU)
     Failed,         // signing itself failed
     NotSigned,      // removing: the file carries no signature
+    KeyEncrypted,   // the key file is encrypted and no pass phrase was given
+    BadPassphrase,  // the pass phrase given does not decrypt the key file
+    NoPkcs11,       // a PKCS#11 key, but OpenSSL's pkcs11 engine is not installed
+    TokenFailed,    // the PKCS#11 module, token, PIN or key failed
+    BadTimestamp,   // the time-stamping authority gave no valid timestamp (see the detail)
+    BadDirectory,   // a prepared file that is not a code directory
+    BadBlock,       // attaching: not a signature block, or its signature does not hold
+    BlockMismatch,  // attaching: the block signs other bytes than the file's
+};
+
+// The signer's key: a PEM file or a PKCS#11 URI (RFC 7512; "module-path", "pin-value" and
+// "pin-source" query attributes honoured), and its pass phrase or PIN. Nothing ever prompts.
+struct yxsSignerKey {
+    std::string key;
+    std::string chainPem;       // leaf first, then the intermediates, PEM
+    bool hasPassphrase = false; // passphrase is the key file's pass phrase, or the token's PIN
+    std::string passphrase;
+    std::string timestampUrl; // an RFC 3161 authority (http://) to time-stamp the signature
 };
 
 struct yxsSignRequest {
     std::string file;        // rewritten in place (atomically, keeping its permission bits)
     std::string output;      // where the signed copy goes instead, when not empty; file is left alone
-    std::string keyPem;      // private key of the leaf, PEM
+    std::string keyPem;      // private key of the leaf: a PEM file or a PKCS#11 URI
     std::string chainPem;    // leaf first, then the intermediates, PEM
     std::string identifier;  // the signing identifier
     std::string requirement; // the designated requirement; empty = yxfDefaultRequirement
     bool replace = false;    // replace an existing signature instead of refusing
+    bool hasPassphrase = false;
+    std::string passphrase;   // the key file's pass phrase or the token's PIN
+    std::string timestampUrl; // time-stamp the signature there, when not empty
 };
 
-// Signs the file: original bytes, then the block, then the trailer.
-yxeSignerStatus yxfSignFile(const yxsSignRequest& request);
+// Signs the file: original bytes, then the block, then the trailer. detail (may be null) gets a
+// sentence where the status alone says too little (the timestamp authority's failure).
+yxeSignerStatus yxfSignFile(const yxsSignRequest& request, std::string* detail = nullptr);
+
+// Signing in three steps, so that only the small code directory travels to the key:
+// 1. the code directory of file (unsigned, or signed: its original bytes count), written to
+//    output. requirement empty: the default made from identifier and the team of chainPem's leaf.
+yxeSignerStatus yxfPrepareFile(const std::string& file, const std::string& identifier,
+                               const std::string& requirement, const std::string& chainPem,
+                               const std::string& output);
+// 2. the signature block (DER CMS SignedData with the directory embedded) over a prepared
+//    directory. `openssl cms -sign -binary -nodetach -nosmimecap -md sha256 -outform DER` makes
+//    an equivalent one.
+yxeSignerStatus yxfSignPrepared(const std::string& directory, const yxsSignerKey& key,
+                                const std::string& output, std::string* detail = nullptr);
+// 3. appends the block to file (into output when not empty) once its signature holds and its
+//    directory records exactly file's original bytes; the result is what yxfSignFile makes.
+yxeSignerStatus yxfAttachSignature(const std::string& file, const std::string& block,
+                                   const std::string& output, bool replace);
+
+// True for a key given as a PKCS#11 URI ("pkcs11:...") rather than a file.
+bool yxfIsPkcs11Uri(const std::string& key);
 
 // The designated requirement written by default: the identifier, the anchor, both Developer ID
 // markers and the team; the text ends with the team and one closing parenthesis.

@@ -1,15 +1,19 @@
 #include "yxCmsBlock.h"
 
+#include "yxCmsShape.h"
 #include "yxTrustAnchor.h"
+#include "yxValidityDates.h"
 
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <ctime>
+#include <cstring>
 #include <memory>
 
 namespace yx {
@@ -37,10 +41,44 @@ struct SignersFree {
 };
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
 
-// One DER SignedData, nothing after it, exactly one signer, embedded id-data content.
+// Keys a code signature may use: RSA up to 4096 bits, or elliptic curves up to P-521. Anything
+// larger costs the checker more than any genuine signature does, so it is refused before a
+// signature is verified with it.
+bool KeyIsModest(X509* cert)
+{
+    EVP_PKEY* key = X509_get0_pubkey(cert);
+    if (!key) {
+        return false;
+    }
+    const int bits = EVP_PKEY_get_bits(key);
+    switch (EVP_PKEY_get_base_id(key)) {
+    case EVP_PKEY_RSA:
+        return bits > 0 && bits <= 4096;
+    case EVP_PKEY_EC:
+        return bits > 0 && bits <= 521;
+    default:
+        return false;
+    }
+}
+
+bool KeysAreModest(CMS_ContentInfo* cms)
+{
+    std::unique_ptr<STACK_OF(X509), CertsFree> certs(CMS_get1_certs(cms));
+    for (int i = 0; certs && i < sk_X509_num(certs.get()); ++i) {
+        if (!KeyIsModest(sk_X509_value(certs.get(), i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One DER SignedData, nothing after it, exactly one signer, embedded id-data content. The size
+// and the outline (certificate count, no revocation lists) are checked on the raw bytes first,
+// since decoding is what costs.
 CmsPtr Decode(const std::vector<uint8_t>& der)
 {
-    if (der.empty() || der.size() > yxSIGN_BLOCK_MAX) {
+    if (der.empty() || der.size() > yxSIGN_BLOCK_MAX ||
+        !yxfCmsShapeOk(der.data(), der.size(), yxSIGN_CERTIFICATES_MAX)) {
         return nullptr;
     }
     const unsigned char* p = der.data();
@@ -58,7 +96,7 @@ CmsPtr Decode(const std::vector<uint8_t>& der)
     if (!content || !*content) {
         return nullptr;
     }
-    if (sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms.get())) != 1) {
+    if (sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms.get())) != 1 || !KeysAreModest(cms.get())) {
         return nullptr;
     }
     return cms;
@@ -91,6 +129,38 @@ bool LeafMaySignCode(X509* leaf)
     return true;
 }
 
+// Code-signing certificates mark the platform vendor's own extensions (1.2.840.113635.100.6.*)
+// critical. They are facts for requirements to test, not constraints for the chain: they pass.
+// Any other critical extension OpenSSL does not handle still refuses the chain.
+bool IsVendorMarkerArc(const ASN1_OBJECT* obj)
+{
+    static const char kArc[] = "1.2.840.113635.100.6.";
+    char oid[160];
+    const int n = OBJ_obj2txt(oid, sizeof(oid), obj, 1);
+    return n > 0 && static_cast<size_t>(n) < sizeof(oid) && static_cast<size_t>(n) > sizeof(kArc) - 1 &&
+           std::strncmp(oid, kArc, sizeof(kArc) - 1) == 0;
+}
+
+int AcceptVendorCriticalMarkers(int ok, X509_STORE_CTX* ctx)
+{
+    if (ok || X509_STORE_CTX_get_error(ctx) != X509_V_ERR_UNHANDLED_CRITICAL_EXTENSION) {
+        return ok;
+    }
+    X509* cert = X509_STORE_CTX_get_current_cert(ctx);
+    if (!cert) {
+        return 0;
+    }
+    for (int i = 0; i < X509_get_ext_count(cert); ++i) {
+        X509_EXTENSION* ext = X509_get_ext(cert, i);
+        if (X509_EXTENSION_get_critical(ext) && !X509_supported_extension(ext) &&
+            !IsVendorMarkerArc(X509_EXTENSION_get_object(ext))) {
+            return 0;
+        }
+    }
+    X509_STORE_CTX_set_error(ctx, X509_V_OK);
+    return 1;
+}
+
 yxsCertFacts FactsOf(X509* cert)
 {
     yxsCertFacts facts;
@@ -102,12 +172,13 @@ yxsCertFacts FactsOf(X509* cert)
             facts.extensionOids.emplace_back(oid, static_cast<size_t>(n));
         }
     }
+    yxfCertificateDates(cert, facts.notBefore, facts.notAfter);
     X509_NAME* subject = X509_get_subject_name(cert);
     for (int pos = X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, -1); pos >= 0;
          pos = X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, pos)) {
         unsigned char* utf8 = nullptr;
         const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, pos)));
-        // An OU that does not convert still counts, so that "exactly one OU" stays honest.
+        // An OU that does not convert still holds its place, so that "the first OU" stays honest.
         facts.subjectOUs.emplace_back(n >= 0 && utf8
                                           ? std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(n))
                                           : std::string());
@@ -128,7 +199,11 @@ yxeSignStatus VerifyChain(CMS_ContentInfo* cms, X509* signer, std::vector<yxsCer
     if (X509_STORE_CTX_init(ctx.get(), store.get(), signer, untrusted.get()) != 1) {
         return yxeSignStatus::UntrustedChain;
     }
-    X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(ctx.get()), X509_V_FLAG_X509_STRICT);
+    // Validity dates are no grounds for refusal: a product signed while its certificate was valid
+    // must stay verifiable for its whole life. Callers who want them judged do so afterwards.
+    X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(ctx.get()),
+                                X509_V_FLAG_X509_STRICT | X509_V_FLAG_NO_CHECK_TIME);
+    X509_STORE_CTX_set_verify_cb(ctx.get(), AcceptVendorCriticalMarkers);
     if (X509_verify_cert(ctx.get()) != 1 || !LeafMaySignCode(signer)) {
         return yxeSignStatus::UntrustedChain;
     }
@@ -165,7 +240,7 @@ yxeSignStatus VerifyDecoded(CMS_ContentInfo* cms, std::vector<yxsCertFacts>& cha
                             X509* anchor)
 {
     if (!IsStrongDigest(cms)) {
-        return yxeSignStatus::BadSignature;
+        return yxeSignStatus::DigestNotAccepted;
     }
     // The signature alone first; the chain is built below against the one anchor given.
     if (CMS_verify(cms, nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1) {
@@ -209,6 +284,15 @@ yxeSignStatus yxcCmsBlock::Verify(std::vector<yxsCertFacts>& chain, bool& anchor
     return VerifyDecoded(m_cms.get(), chain, anchored, anchor);
 }
 
+yxeTimestampCheck yxcCmsBlock::CheckTimestamp(X509* anchor, int64_t& when) const
+{
+    if (!m_cms) {
+        return yxeTimestampCheck::Invalid;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    return yxfCheckTimestamp(sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(m_cms.get()), 0), anchor, when);
+}
+
 bool yxfCmsContent(const std::vector<uint8_t>& der, std::vector<uint8_t>& content)
 {
     CmsPtr cms = Decode(der);
@@ -227,31 +311,84 @@ yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertF
 
 namespace {
 
-std::string DateText(const ASN1_TIME* time)
+std::string OneLine(X509_NAME* name)
 {
-    struct tm tm {};
-    char text[32];
-    if (time == nullptr || ASN1_TIME_to_tm(time, &tm) != 1 ||
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm) == 0) {
-        return "unknown";
+    std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
+    if (!out || X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+        return std::string();
+    }
+    char* text = nullptr;
+    const long n = BIO_get_mem_data(out.get(), &text);
+    return std::string(text ? text : "", n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::string ColonHex(const unsigned char* bytes, size_t n)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) {
+            text.push_back(':');
+        }
+        text.push_back(kDigits[bytes[i] >> 4]);
+        text.push_back(kDigits[bytes[i] & 15]);
     }
     return text;
 }
 
-bool SubjectText(X509* cert, std::string& subject)
+std::string TimeText(const ASN1_TIME* time)
 {
-    std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
-    if (!out || X509_NAME_print_ex(out.get(), X509_get_subject_name(cert), 0,
-                                   XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0) {
-        return false;
+    int64_t when = 0;
+    return yxfAsn1TimeToEpoch(time, when) ? yxfFormatUtc(when) : std::string("(unreadable date)");
+}
+
+yxsCertificateDescription Describe(X509* cert)
+{
+    yxsCertificateDescription d;
+    d.subject = OneLine(X509_get_subject_name(cert));
+    d.issuer = OneLine(X509_get_issuer_name(cert));
+    const ASN1_INTEGER* serial = X509_get0_serialNumber(cert);
+    if (serial) {
+        d.serial = ColonHex(ASN1_STRING_get0_data(serial), static_cast<size_t>(ASN1_STRING_length(serial)));
     }
-    char* text = nullptr;
-    const long n = BIO_get_mem_data(out.get(), &text);
-    subject.assign(text ? text : "", n > 0 ? static_cast<size_t>(n) : 0);
-    return true;
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int mdLength = 0;
+    if (X509_digest(cert, EVP_sha256(), md, &mdLength) == 1) {
+        d.sha256 = ColonHex(md, mdLength);
+    }
+    d.notBefore = TimeText(X509_get0_notBefore(cert));
+    d.notAfter = TimeText(X509_get0_notAfter(cert));
+    return d;
 }
 
 } // namespace
+
+bool yxfCmsDescribe(const std::vector<uint8_t>& der, yxsSignatureDescription& out)
+{
+    CmsPtr cms = Decode(der);
+    if (!cms) {
+        return false;
+    }
+    CMS_SignerInfo* si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms.get()), 0);
+    std::unique_ptr<STACK_OF(X509), CertsFree> certs(CMS_get1_certs(cms.get()));
+    std::vector<yxsCertificateDescription> others;
+    for (int i = 0; certs && i < sk_X509_num(certs.get()); ++i) {
+        X509* cert = sk_X509_value(certs.get(), i);
+        if (out.certificates.empty() && CMS_SignerInfo_cert_cmp(si, cert) == 0) {
+            out.certificates.push_back(Describe(cert));
+        } else {
+            others.push_back(Describe(cert));
+        }
+    }
+    out.certificates.insert(out.certificates.end(), others.begin(), others.end());
+    const int at = CMS_signed_get_attr_by_NID(si, NID_pkcs9_signingTime, -1);
+    const ASN1_TYPE* value = at >= 0 ? X509_ATTRIBUTE_get0_type(CMS_signed_get_attr(si, at), 0) : nullptr;
+    if (value && (value->type == V_ASN1_UTCTIME || value->type == V_ASN1_GENERALIZEDTIME)) {
+        out.signingTime = TimeText(value->value.asn1_string);
+    }
+    yxfDescribeTimestamp(si, out.timestampTime, out.timestampAuthority);
+    return true;
+}
 
 bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, std::vector<std::string>& ous)
 {
@@ -266,45 +403,45 @@ bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, 
         if (CMS_SignerInfo_cert_cmp(si, cert) != 0) {
             continue;
         }
-        if (!SubjectText(cert, subject)) {
+        std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
+        if (!out || X509_NAME_print_ex(out.get(), X509_get_subject_name(cert), 0,
+                                       XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0) {
             return false;
         }
+        char* text = nullptr;
+        const long n = BIO_get_mem_data(out.get(), &text);
+        subject.assign(text ? text : "", n > 0 ? static_cast<size_t>(n) : 0);
         ous = FactsOf(cert).subjectOUs;
         return true;
     }
     return false;
 }
 
-bool yxfCmsClaimedCertificates(const std::vector<uint8_t>& der, std::vector<yxsClaimedCertificate>& out)
-{
-    CmsPtr cms = Decode(der);
-    if (!cms) {
-        return false;
-    }
-    std::unique_ptr<STACK_OF(X509), CertsFree> certs(CMS_get1_certs(cms.get()));
-    std::vector<yxsClaimedCertificate> result;
-    for (int i = 0; certs && i < sk_X509_num(certs.get()); ++i) {
-        X509* cert = sk_X509_value(certs.get(), i);
-        yxsClaimedCertificate claimed;
-        SubjectText(cert, claimed.subject);
-        claimed.notBefore = DateText(X509_get0_notBefore(cert));
-        claimed.notAfter = DateText(X509_get0_notAfter(cert));
-        result.push_back(std::move(claimed));
-    }
-    out = std::move(result);
-    return true;
-}
-
 bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vector<uint8_t>& content,
-                std::vector<uint8_t>& der)
+                const std::string& timestampUrl, std::vector<uint8_t>& der, std::string& why)
 {
     std::unique_ptr<BIO, BioFree> in(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
     if (!in) {
         return false;
     }
+    // signingTime is written by OpenSSL for every signer: show prints it as the signer's claim.
     CmsPtr cms(CMS_sign(leaf, key, extra, in.get(), CMS_BINARY | CMS_NOSMIMECAP));
     if (!cms) {
         return false;
+    }
+    if (!timestampUrl.empty()) {
+        CMS_SignerInfo* si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms.get()), 0);
+        std::vector<uint8_t> signature;
+        std::vector<uint8_t> token;
+        if (!si || !yxfSignatureValue(si, signature)) {
+            return false;
+        }
+        if (!yxfRequestTimestamp(timestampUrl, signature, token, why)) {
+            return false;
+        }
+        if (!yxfAttachTimestamp(si, token)) {
+            return false;
+        }
     }
     const int len = i2d_CMS_ContentInfo(cms.get(), nullptr);
     if (len <= 0 || static_cast<unsigned long>(len) > yxSIGN_BLOCK_MAX) {
@@ -313,6 +450,16 @@ bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vec
     der.resize(static_cast<size_t>(len));
     unsigned char* p = der.data();
     return i2d_CMS_ContentInfo(cms.get(), &p) == len;
+}
+
+bool yxfCmsSignatureHolds(const std::vector<uint8_t>& der)
+{
+    CmsPtr cms = Decode(der);
+    const bool ok = cms && IsStrongDigest(cms.get()) &&
+                    CMS_verify(cms.get(), nullptr, nullptr, nullptr, nullptr,
+                               CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
+    ERR_clear_error();
+    return ok;
 }
 
 } // namespace plat

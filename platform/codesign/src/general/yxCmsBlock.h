@@ -3,6 +3,7 @@
 
 #include "plat/yxcCodeSign.h"
 #include "yxRequirement.h"
+#include "yxTimestamp.h"
 
 #include <openssl/x509.h>
 
@@ -32,6 +33,8 @@ public:
     // As yxfCmsVerify. Calls are serialised: OpenSSL records the signer on the decoded object.
     // anchor: the build's when null.
     yxeSignStatus Verify(std::vector<yxsCertFacts>& chain, bool& anchored, X509* anchor = nullptr) const;
+    // The signer's timestamp token against the authority's root anchor (yxfCheckTimestamp).
+    yxeTimestampCheck CheckTimestamp(X509* anchor, int64_t& when) const;
 
 private:
     struct CmsFree {
@@ -57,12 +60,19 @@ yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertF
 bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject,
                          std::vector<std::string>& ous);
 
-// Every certificate the block embeds, unverified, in its order. False when it does not decode.
-bool yxfCmsClaimedCertificates(const std::vector<uint8_t>& der, std::vector<yxsClaimedCertificate>& out);
+// The certificates (the signer's first) and the signer's claimed signing time, unverified.
+// False when the block does not decode.
+bool yxfCmsDescribe(const std::vector<uint8_t>& der, yxsSignatureDescription& out);
 
-// A DER block signed by key for leaf, carrying leaf and extra (the rest of the chain).
+// A DER block signed by key for leaf, carrying leaf and extra (the rest of the chain), with a
+// timestamp from the authority at timestampUrl when it is not empty. why: a sentence when the
+// timestamp fails.
 bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vector<uint8_t>& content,
-                std::vector<uint8_t>& der);
+                const std::string& timestampUrl, std::vector<uint8_t>& der, std::string& why);
+
+// Verifies the block's signature over its content, and nothing else (no chain): for checking
+// that a block made elsewhere is whole before it is attached.
+bool yxfCmsSignatureHolds(const std::vector<uint8_t>& der);
 
 } // namespace plat
 } // namespace yx

@@ -1,12 +1,15 @@
 #include "plat/yxcCodeSigner.h"
 
+#include "plat/yxFdIo.h"
 #include "plat/yxcCodeSign.h"
 #include "yxCmsBlock.h"
 #include "yxCodeDirectory.h"
 #include "yxRequirement.h"
 #include "yxSignedLayout.h"
+#include "yxSigningKey.h"
 
 #include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -30,9 +33,6 @@ namespace {
 struct BioFree {
     void operator()(BIO* p) const { BIO_free(p); }
 };
-struct KeyFree {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
 struct CertFree {
     void operator()(X509* p) const { X509_free(p); }
 };
@@ -41,22 +41,20 @@ struct CertsFree {
 };
 
 struct Identity {
-    std::unique_ptr<EVP_PKEY, KeyFree> key;
+    yxcSigningKey key;
     std::unique_ptr<X509, CertFree> leaf;
     std::unique_ptr<STACK_OF(X509), CertsFree> rest;
 };
 
-bool LoadIdentity(const std::string& keyPem, const std::string& chainPem, Identity& id)
+bool LoadChain(const std::string& chainPem, Identity& id)
 {
-    std::unique_ptr<BIO, BioFree> keyBio(BIO_new_file(keyPem.c_str(), "r"));
     std::unique_ptr<BIO, BioFree> chainBio(BIO_new_file(chainPem.c_str(), "r"));
-    if (!keyBio || !chainBio) {
+    if (!chainBio) {
         return false;
     }
-    id.key.reset(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
     id.leaf.reset(PEM_read_bio_X509(chainBio.get(), nullptr, nullptr, nullptr));
     id.rest.reset(sk_X509_new_null());
-    if (!id.key || !id.leaf || !id.rest || X509_check_private_key(id.leaf.get(), id.key.get()) != 1) {
+    if (!id.leaf || !id.rest) {
         return false;
     }
     while (X509* cert = PEM_read_bio_X509(chainBio.get(), nullptr, nullptr, nullptr)) {
@@ -65,15 +63,43 @@ bool LoadIdentity(const std::string& keyPem, const std::string& chainPem, Identi
             return false;
         }
     }
+    ERR_clear_error(); // the end of the file reads as an error
     return true;
 }
 
-// The leaf's single organisational unit, if it is a plain word that needs no quoting.
+yxeSignerStatus LoadIdentity(const yxsSignerKey& key, Identity& id)
+{
+    if (!LoadChain(key.chainPem, id)) {
+        return yxeSignerStatus::BadIdentity;
+    }
+    switch (id.key.Load(key.key, key.hasPassphrase ? &key.passphrase : nullptr)) {
+    case yxeKeyLoad::Ok:
+        break;
+    case yxeKeyLoad::Unreadable:
+        return yxeSignerStatus::BadIdentity;
+    case yxeKeyLoad::Encrypted:
+        return yxeSignerStatus::KeyEncrypted;
+    case yxeKeyLoad::BadPassphrase:
+        return yxeSignerStatus::BadPassphrase;
+    case yxeKeyLoad::NoEngine:
+        return yxeSignerStatus::NoPkcs11;
+    case yxeKeyLoad::TokenFailed:
+        return yxeSignerStatus::TokenFailed;
+    }
+    if (X509_check_private_key(id.leaf.get(), id.key.Get()) != 1) {
+        ERR_clear_error();
+        return yxeSignerStatus::BadIdentity;
+    }
+    return yxeSignerStatus::Ok;
+}
+
+// The leaf's first organisational unit (the team; later ones name departments and the like), if
+// it is a plain word that needs no quoting.
 bool TeamOf(X509* leaf, std::string& team)
 {
     X509_NAME* subject = X509_get_subject_name(leaf);
     const int pos = X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, -1);
-    if (pos < 0 || X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, pos) >= 0) {
+    if (pos < 0) {
         return false;
     }
     const ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, pos));
@@ -93,29 +119,18 @@ bool TeamOf(X509* leaf, std::string& team)
 
 bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, mode_t& mode)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const yxcFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.IsOpen()) {
         return false;
     }
     struct stat st {};
-    bool ok =
-        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= yxSIGNED_FILE_MAX;
+    bool ok = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uint64_t>(st.st_size) <= yxSIGNED_FILE_MAX;
     if (ok) {
         mode = st.st_mode & 07777;
         bytes.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (ok && done < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            ok = got > 0;
-            if (ok) {
-                done += static_cast<size_t>(got);
-            }
-        }
+        ok = yxfReadExactly(fd.Get(), bytes.data(), bytes.size());
     }
-    close(fd);
     return ok;
 }
 
@@ -141,36 +156,21 @@ bool SignedPrefix(const std::vector<uint8_t>& bytes, size_t& original)
     return true;
 }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t put = write(fd, p, n);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        p += put;
-        n -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
 // Writes beside the target and renames over it, so a reader never sees a half-signed file.
 // block and trailer may be null (a file without its signature).
 bool ReplaceFile(const std::string& path, mode_t mode, const uint8_t* original, size_t originalLength,
                  const std::vector<uint8_t>* block, const uint8_t* trailer)
 {
     std::string temp = path + ".sign-XXXXXX";
-    const int fd = mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0) {
+    yxcFd fd(mkostemp(&temp[0], O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return false;
     }
-    bool ok =
-        WriteAll(fd, original, originalLength) && (!block || WriteAll(fd, block->data(), block->size())) &&
-        (!trailer || WriteAll(fd, trailer, yxSIGN_TRAILER_SIZE)) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    bool ok = yxfWriteAll(fd.Get(), original, originalLength) &&
+              (!block || yxfWriteAll(fd.Get(), block->data(), block->size())) &&
+              (!trailer || yxfWriteAll(fd.Get(), trailer, yxSIGN_TRAILER_SIZE)) &&
+              fchmod(fd.Get(), mode) == 0 && fsync(fd.Get()) == 0;
+    ok = fd.Close() && ok;
     ok = ok && rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         unlink(temp.c_str());
@@ -189,61 +189,207 @@ std::string yxfDefaultRequirement(const std::string& identifier, const std::stri
            team + ")";
 }
 
-yxeSignerStatus yxfSignFile(const yxsSignRequest& request)
-{
-    Identity id;
-    if (!LoadIdentity(request.keyPem, request.chainPem, id)) {
-        return yxeSignerStatus::BadIdentity;
-    }
-    if (!yxfIsValidIdentifier(request.identifier)) {
-        return yxeSignerStatus::BadIdentifier;
-    }
+namespace {
 
-    yxsCodeDirectory cd;
-    cd.identifier = request.identifier;
-    cd.requirements = request.requirement;
-    if (cd.requirements.empty()) {
+// The code directory of the original bytes, and those bytes.
+struct Prepared {
+    std::vector<uint8_t> bytes; // the whole file as read
+    size_t original = 0;        // how many of them the directory covers
+    mode_t mode = 0;
+    std::vector<uint8_t> directory;
+};
+
+// The default requirement needs the leaf's team: from the chain file when no key is at hand.
+yxeSignerStatus RequirementFor(const std::string& identifier, const std::string& given, X509* leaf,
+                               std::string& requirement)
+{
+    requirement = given;
+    if (requirement.empty()) {
         std::string team;
-        if (!TeamOf(id.leaf.get(), team)) {
+        if (!leaf || !TeamOf(leaf, team)) {
             return yxeSignerStatus::BadRequirement;
         }
-        cd.requirements = yxfDefaultRequirement(request.identifier, team);
+        requirement = yxfDefaultRequirement(identifier, team);
     }
     yxcRequirement parsed;
-    if (!yxfIsValidRequirementText(cd.requirements) || !parsed.Parse(cd.requirements)) {
+    if (!yxfIsValidRequirementText(requirement) || !parsed.Parse(requirement)) {
         return yxeSignerStatus::BadRequirement;
     }
+    return yxeSignerStatus::Ok;
+}
 
-    std::vector<uint8_t> bytes;
-    mode_t mode = 0;
-    if (!ReadAll(request.file, bytes, mode)) {
+yxeSignerStatus Prepare(const std::string& file, const std::string& identifier,
+                        const std::string& requirement, bool replace, Prepared& out)
+{
+    if (!yxfIsValidIdentifier(identifier)) {
+        return yxeSignerStatus::BadIdentifier;
+    }
+    if (!ReadAll(file, out.bytes, out.mode)) {
         return yxeSignerStatus::BadFile;
     }
-    size_t original = bytes.size();
-    if (SignedPrefix(bytes, original) && !request.replace) {
+    out.original = out.bytes.size();
+    if (SignedPrefix(out.bytes, out.original) && !replace) {
         return yxeSignerStatus::AlreadySigned;
     }
-
-    cd.signedLength = original;
+    yxsCodeDirectory cd;
+    cd.identifier = identifier;
+    cd.requirements = requirement;
+    cd.signedLength = out.original;
     unsigned int digestLength = 0;
-    if (EVP_Digest(bytes.data(), original, cd.sha256, &digestLength, EVP_sha256(), nullptr) != 1 ||
+    if (EVP_Digest(out.bytes.data(), out.original, cd.sha256, &digestLength, EVP_sha256(), nullptr) != 1 ||
         digestLength != yxSHA256_SIZE) {
         return yxeSignerStatus::Failed;
     }
-    std::vector<uint8_t> content;
-    std::vector<uint8_t> block;
-    if (!yxfEncodeCodeDirectory(cd, content) ||
-        !yxfCmsSign(id.key.get(), id.leaf.get(), id.rest.get(), content, block)) {
+    return yxfEncodeCodeDirectory(cd, out.directory) ? yxeSignerStatus::Ok : yxeSignerStatus::Failed;
+}
+
+yxeSignerStatus SignDirectory(Identity& id, const std::vector<uint8_t>& directory,
+                              const std::string& timestampUrl, std::vector<uint8_t>& block,
+                              std::string* detail)
+{
+    std::string why;
+    if (!yxfCmsSign(id.key.Get(), id.leaf.get(), id.rest.get(), directory, timestampUrl, block, why)) {
+        ERR_clear_error();
+        if (!why.empty()) {
+            if (detail) {
+                *detail = why;
+            }
+            return yxeSignerStatus::BadTimestamp;
+        }
         return yxeSignerStatus::Failed;
     }
-    if (original + block.size() + yxSIGN_TRAILER_SIZE > yxSIGNED_FILE_MAX) {
+    return yxeSignerStatus::Ok;
+}
+
+yxeSignerStatus Append(const Prepared& prepared, const std::vector<uint8_t>& block, const std::string& target)
+{
+    if (prepared.original + block.size() + yxSIGN_TRAILER_SIZE > yxSIGNED_FILE_MAX) {
         return yxeSignerStatus::BadFile;
     }
     uint8_t trailer[yxSIGN_TRAILER_SIZE];
     yxfMakeTrailer(static_cast<uint32_t>(block.size()), trailer);
-    const std::string& target = request.output.empty() ? request.file : request.output;
-    return ReplaceFile(target, mode, bytes.data(), original, &block, trailer) ? yxeSignerStatus::Ok
-                                                                              : yxeSignerStatus::BadFile;
+    return ReplaceFile(target, prepared.mode, prepared.bytes.data(), prepared.original, &block, trailer)
+               ? yxeSignerStatus::Ok
+               : yxeSignerStatus::BadFile;
+}
+
+// A small input file read whole (a prepared directory or a block).
+bool ReadSmall(const std::string& path, size_t limit, std::vector<uint8_t>& bytes)
+{
+    mode_t mode = 0;
+    return ReadAll(path, bytes, mode) && !bytes.empty() && bytes.size() <= limit;
+}
+
+bool WriteNew(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    return ReplaceFile(path, 0644, bytes.data(), bytes.size(), nullptr, nullptr);
+}
+
+} // namespace
+
+yxeSignerStatus yxfSignFile(const yxsSignRequest& request, std::string* detail)
+{
+    yxsSignerKey key;
+    key.key = request.keyPem;
+    key.chainPem = request.chainPem;
+    key.hasPassphrase = request.hasPassphrase;
+    key.passphrase = request.passphrase;
+    Identity id;
+    yxeSignerStatus status = LoadIdentity(key, id);
+    if (status != yxeSignerStatus::Ok) {
+        return status;
+    }
+    if (!yxfIsValidIdentifier(request.identifier)) {
+        return yxeSignerStatus::BadIdentifier;
+    }
+    std::string requirement;
+    status = RequirementFor(request.identifier, request.requirement, id.leaf.get(), requirement);
+    if (status != yxeSignerStatus::Ok) {
+        return status;
+    }
+    Prepared prepared;
+    status = Prepare(request.file, request.identifier, requirement, request.replace, prepared);
+    if (status != yxeSignerStatus::Ok) {
+        return status;
+    }
+    std::vector<uint8_t> block;
+    status = SignDirectory(id, prepared.directory, request.timestampUrl, block, detail);
+    if (status != yxeSignerStatus::Ok) {
+        return status;
+    }
+    return Append(prepared, block, request.output.empty() ? request.file : request.output);
+}
+
+yxeSignerStatus yxfPrepareFile(const std::string& file, const std::string& identifier,
+                               const std::string& requirement, const std::string& chainPem,
+                               const std::string& output)
+{
+    Identity id;
+    if (requirement.empty() && !chainPem.empty() && !LoadChain(chainPem, id)) {
+        return yxeSignerStatus::BadIdentity;
+    }
+    if (!yxfIsValidIdentifier(identifier)) {
+        return yxeSignerStatus::BadIdentifier;
+    }
+    std::string text;
+    yxeSignerStatus status = RequirementFor(identifier, requirement, id.leaf.get(), text);
+    if (status != yxeSignerStatus::Ok) {
+        return status;
+    }
+    Prepared prepared;
+    status = Prepare(file, identifier, text, true, prepared);
+    if (status != yxeSignerStatus::Ok) {
+        return status;
+    }
+    return WriteNew(output, prepared.directory) ? yxeSignerStatus::Ok : yxeSignerStatus::BadFile;
+}
+
+yxeSignerStatus yxfSignPrepared(const std::string& directory, const yxsSignerKey& key,
+                                const std::string& output, std::string* detail)
+{
+    std::vector<uint8_t> cd;
+    if (!ReadSmall(directory, yxSIGN_BLOCK_MAX, cd)) {
+        return yxeSignerStatus::BadFile;
+    }
+    yxsCodeDirectory decoded;
+    if (yxfDecodeCodeDirectory(cd.data(), cd.size(), decoded) != yxeCodeDirectoryDecode::Ok) {
+        return yxeSignerStatus::BadDirectory;
+    }
+    Identity id;
+    yxeSignerStatus status = LoadIdentity(key, id);
+    if (status != yxeSignerStatus::Ok) {
+        return status;
+    }
+    std::vector<uint8_t> block;
+    status = SignDirectory(id, cd, key.timestampUrl, block, detail);
+    if (status != yxeSignerStatus::Ok) {
+        return status;
+    }
+    return WriteNew(output, block) ? yxeSignerStatus::Ok : yxeSignerStatus::BadFile;
+}
+
+yxeSignerStatus yxfAttachSignature(const std::string& file, const std::string& blockPath,
+                                   const std::string& output, bool replace)
+{
+    std::vector<uint8_t> block;
+    if (!ReadSmall(blockPath, yxSIGN_BLOCK_MAX, block)) {
+        return yxeSignerStatus::BadFile;
+    }
+    std::vector<uint8_t> content;
+    yxsCodeDirectory cd;
+    if (!yxfCmsContent(block, content) || !yxfCmsSignatureHolds(block) ||
+        yxfDecodeCodeDirectory(content.data(), content.size(), cd) != yxeCodeDirectoryDecode::Ok) {
+        return yxeSignerStatus::BadBlock;
+    }
+    Prepared prepared;
+    yxeSignerStatus status = Prepare(file, cd.identifier, cd.requirements, replace, prepared);
+    if (status != yxeSignerStatus::Ok) {
+        return status;
+    }
+    if (prepared.directory != content) {
+        return yxeSignerStatus::BlockMismatch;
+    }
+    return Append(prepared, block, output.empty() ? file : output);
 }
 
 yxeSignerStatus yxfRemoveSignature(const std::string& file, const std::string& output)
@@ -281,6 +427,22 @@ const char* yxfSignerStatusName(yxeSignerStatus status)
         return "Failed";
     case yxeSignerStatus::NotSigned:
         return "NotSigned";
+    case yxeSignerStatus::KeyEncrypted:
+        return "KeyEncrypted";
+    case yxeSignerStatus::BadPassphrase:
+        return "BadPassphrase";
+    case yxeSignerStatus::NoPkcs11:
+        return "NoPkcs11";
+    case yxeSignerStatus::TokenFailed:
+        return "TokenFailed";
+    case yxeSignerStatus::BadTimestamp:
+        return "BadTimestamp";
+    case yxeSignerStatus::BadDirectory:
+        return "BadDirectory";
+    case yxeSignerStatus::BadBlock:
+        return "BadBlock";
+    case yxeSignerStatus::BlockMismatch:
+        return "BlockMismatch";
     }
     return "Unknown";
 }
@@ -307,6 +469,22 @@ const char* yxfSignerStatusMessage(yxeSignerStatus status)
         return "signing failed";
     case yxeSignerStatus::NotSigned:
         return "not signed";
+    case yxeSignerStatus::KeyEncrypted:
+        return "the key is encrypted: give its pass phrase with --passin";
+    case yxeSignerStatus::BadPassphrase:
+        return "the pass phrase does not decrypt the key";
+    case yxeSignerStatus::NoPkcs11:
+        return "OpenSSL's pkcs11 engine is not installed (Debian package libengine-pkcs11-openssl)";
+    case yxeSignerStatus::TokenFailed:
+        return "the key in the token cannot be used: check the PKCS#11 module, the URI and the PIN";
+    case yxeSignerStatus::BadTimestamp:
+        return "the time-stamping authority gave no valid timestamp";
+    case yxeSignerStatus::BadDirectory:
+        return "not a prepared code directory";
+    case yxeSignerStatus::BadBlock:
+        return "not a signature block, or its signature does not hold";
+    case yxeSignerStatus::BlockMismatch:
+        return "the signature block was made for other contents than this file's";
     }
     return "failed for an unknown reason";
 }

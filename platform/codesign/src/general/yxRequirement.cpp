@@ -2,6 +2,7 @@
 
 #include "plat/yxcCodeSign.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -25,12 +26,18 @@ class Lexer {
 public:
     explicit Lexer(const std::string& text) : m_s(text) {}
 
+    // Where the last token began, and where reading stands now.
+    size_t Start() const { return m_start; }
+    size_t Pos() const { return m_i; }
+
     Tok Next(std::string& value)
     {
         value.clear();
+        m_start = m_i;
         if (!SkipBlanks()) {
             return Tok::Bad;
         }
+        m_start = m_i;
         if (m_i >= m_s.size()) {
             return Tok::End;
         }
@@ -115,6 +122,7 @@ private:
 
     const std::string& m_s;
     size_t m_i = 0;
+    size_t m_start = 0;
 };
 
 // Dotted decimal with at least two arcs, no empty arc, no leading zero, first arc 0..2.
@@ -152,6 +160,9 @@ class Parser {
 public:
     Parser(const std::string& text, std::vector<yxcRequirement::Node>& nodes) : m_lex(text), m_nodes(nodes) {}
 
+    // Where the token that stopped the parse begins.
+    size_t ErrorAt() const { return m_curStart; }
+
     bool Run()
     {
         Advance();
@@ -172,7 +183,19 @@ public:
     }
 
 private:
-    void Advance() { m_tok = m_lex.Next(m_value); }
+    void Advance()
+    {
+        m_prevEnd = m_lex.Pos();
+        m_tok = m_lex.Next(m_value);
+        m_curStart = m_lex.Start();
+    }
+    // Records the text span of the node just made: from begin to the last token consumed.
+    bool Spanned(size_t node, size_t begin)
+    {
+        m_nodes[node].begin = begin;
+        m_nodes[node].end = m_prevEnd;
+        return true;
+    }
     bool IsWord(const char* w) const { return m_tok == Tok::Word && m_value == w; }
 
     size_t Add(yxcRequirement::Node node)
@@ -184,6 +207,7 @@ private:
     // Joins operands of one operator into one node; a single operand stands alone.
     bool List(int depth, size_t& out, yxcRequirement::Kind kind, const char* op)
     {
+        const size_t begin = m_curStart;
         yxcRequirement::Node node{kind, {}, 0, {}};
         size_t first = 0;
         if (!Operand(depth, first, kind)) {
@@ -198,8 +222,12 @@ private:
             }
             node.children.push_back(next);
         }
-        out = node.children.size() == 1 ? first : Add(std::move(node));
-        return true;
+        if (node.children.size() == 1) {
+            out = first;
+            return true;
+        }
+        out = Add(std::move(node));
+        return Spanned(out, begin);
     }
 
     bool Operand(int depth, size_t& out, yxcRequirement::Kind kind)
@@ -217,6 +245,13 @@ private:
     }
 
     bool Factor(int depth, size_t& out)
+    {
+        const size_t begin = m_curStart;
+        return Test(depth, out) && (m_nodes[out].end != 0 || Spanned(out, begin));
+    }
+
+    // One test, or a parenthesised expression (whose node has its span already).
+    bool Test(int depth, size_t& out)
     {
         if (m_tok == Tok::LParen) {
             Advance();
@@ -323,6 +358,8 @@ private:
     std::vector<yxcRequirement::Node>& m_nodes;
     Tok m_tok = Tok::End;
     std::string m_value;
+    size_t m_curStart = 0;
+    size_t m_prevEnd = 0;
 };
 
 const yxsCertFacts* CertAt(const yxsSigningFacts& facts, int slot)
@@ -341,14 +378,52 @@ const yxsCertFacts* CertAt(const yxsSigningFacts& facts, int slot)
 
 } // namespace
 
-bool yxcRequirement::Parse(const std::string& text)
+bool yxcRequirement::Parse(const std::string& text, size_t* errorAt)
 {
     m_nodes.clear();
-    if (text.size() > yxREQUIREMENT_MAX || !Parser(text, m_nodes).Run()) {
-        m_nodes.clear();
+    m_text.clear();
+    if (text.size() > yxREQUIREMENT_MAX) {
+        if (errorAt) {
+            *errorAt = yxREQUIREMENT_MAX;
+        }
         return false;
     }
+    Parser parser(text, m_nodes);
+    if (!parser.Run()) {
+        m_nodes.clear();
+        if (errorAt) {
+            *errorAt = parser.ErrorAt();
+        }
+        return false;
+    }
+    m_text = text;
     return true;
+}
+
+std::string yxfRequirementSyntaxError(const std::string& text, size_t errorAt)
+{
+    const size_t at = std::min(errorAt, text.size());
+    const size_t shown = std::min<size_t>(20, text.size() - at);
+    return "the requirement text is not valid at character " + std::to_string(at + 1) +
+           (shown > 0 ? " (at \"" + text.substr(at, shown) + "\")" : " (at its end)");
+}
+
+std::string yxcRequirement::FailedClause(const yxsSigningFacts& facts) const
+{
+    return m_nodes.empty() ? std::string() : FailedClauseOf(0, facts);
+}
+
+std::string yxcRequirement::FailedClauseOf(size_t index, const yxsSigningFacts& facts) const
+{
+    const Node& n = m_nodes[index];
+    if (n.kind == Kind::And) {
+        for (size_t c : n.children) {
+            if (!EvaluateNode(c, facts)) {
+                return FailedClauseOf(c, facts);
+            }
+        }
+    }
+    return n.end > n.begin && n.end <= m_text.size() ? m_text.substr(n.begin, n.end - n.begin) : m_text;
 }
 
 bool yxcRequirement::Evaluate(const yxsSigningFacts& facts) const
@@ -392,7 +467,7 @@ bool yxcRequirement::EvaluateNode(size_t index, const yxsSigningFacts& facts) co
     }
     case Kind::CertOU: {
         const yxsCertFacts* cert = CertAt(facts, n.slot);
-        return cert && cert->subjectOUs.size() == 1 && cert->subjectOUs[0] == n.text;
+        return cert && !cert->subjectOUs.empty() && cert->subjectOUs[0] == n.text;
     }
     }
     return false;

@@ -40,48 +40,7 @@ int CreateMemoryFile()
     return memfd_create("yx-signed-code", flags);
 }
 
-// Reads exactly n bytes at offset, unless the file ends first.
-bool PreadFull(int fd, uint8_t* to, size_t n, uint64_t offset)
-{
-    while (n > 0) {
-        const ssize_t got = pread(fd, to, n, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        to += got;
-        n -= static_cast<size_t>(got);
-        offset += static_cast<uint64_t>(got);
-    }
-    return true;
-}
-
-bool WriteFull(int fd, const uint8_t* from, size_t n)
-{
-    while (n > 0) {
-        const ssize_t put = write(fd, from, n);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        from += put;
-        n -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
 } // namespace
-
-yxcFileSnapshot::~yxcFileSnapshot()
-{
-    if (m_memfd >= 0) {
-        close(m_memfd);
-    }
-}
 
 yxeSignStatus yxcFileSnapshot::ReadBlock(int fd)
 {
@@ -93,14 +52,14 @@ yxeSignStatus yxcFileSnapshot::ReadBlock(int fd)
     if (size < yxSIGN_TRAILER_SIZE) {
         return yxeSignStatus::NoSignature;
     }
-    if (!PreadFull(fd, m_trailer, sizeof(m_trailer), size - yxSIGN_TRAILER_SIZE)) {
+    if (!yxfPreadExactly(fd, m_trailer, sizeof(m_trailer), size - yxSIGN_TRAILER_SIZE)) {
         return yxeSignStatus::NoFile;
     }
     if (!yxfParseTrailer(m_trailer, size, m_layout)) {
         return yxeSignStatus::NoSignature;
     }
     m_block.resize(m_layout.blockLength);
-    if (!PreadFull(fd, m_block.data(), m_block.size(), m_layout.originalLength)) {
+    if (!yxfPreadExactly(fd, m_block.data(), m_block.size(), m_layout.originalLength)) {
         return yxeSignStatus::NoFile;
     }
     m_fd = fd;
@@ -113,19 +72,18 @@ yxeSignStatus yxcFileSnapshot::Copy()
     if (m_fd < 0 || m_copied) {
         return yxeSignStatus::NoFile;
     }
-    m_memfd = CreateMemoryFile();
-    if (m_memfd < 0) {
+    m_memfd.Reset(CreateMemoryFile());
+    if (!m_memfd.IsOpen()) {
         return yxeSignStatus::NoFile;
     }
-    yxeSignStatus status = Pass(m_memfd, m_sha256);
+    yxeSignStatus status = Pass(m_memfd.Get(), m_sha256);
     if (status == yxeSignStatus::Ok &&
-        (fcntl(m_memfd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
-         lseek(m_memfd, 0, SEEK_SET) != 0)) {
+        (fcntl(m_memfd.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
+         lseek(m_memfd.Get(), 0, SEEK_SET) != 0)) {
         status = yxeSignStatus::NoFile;
     }
     if (status != yxeSignStatus::Ok) {
-        close(m_memfd);
-        m_memfd = -1;
+        m_memfd.Reset();
         return status;
     }
     m_copied = true;
@@ -164,7 +122,7 @@ yxeSignStatus yxcFileSnapshot::Pass(int copyTo, uint8_t (&sha256)[yxSHA256_SIZE]
 
     for (uint64_t offset = 0; offset < m_size;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, m_size - offset));
-        if (!PreadFull(m_fd, buffer.get(), n, offset)) {
+        if (!yxfPreadExactly(m_fd, buffer.get(), n, offset)) {
             return yxeSignStatus::NoFile;
         }
         const size_t hashed =
@@ -175,7 +133,7 @@ yxeSignStatus yxcFileSnapshot::Pass(int copyTo, uint8_t (&sha256)[yxSHA256_SIZE]
             return yxeSignStatus::NoFile;
         }
         tail.insert(tail.end(), buffer.get() + hashed, buffer.get() + n);
-        if (copyTo >= 0 && !WriteFull(copyTo, buffer.get(), n)) {
+        if (copyTo >= 0 && !yxfWriteAll(copyTo, buffer.get(), n)) {
             return yxeSignStatus::NoFile;
         }
         offset += n;

@@ -5,6 +5,7 @@
 
 #include "../general/yxCodeDirectory.h"
 #include "../general/yxSignedLayout.h"
+#include "plat/yxFdIo.h"
 #include "plat/yxcCodeSign.h"
 
 #include <cstdint>
@@ -16,7 +17,6 @@ namespace plat {
 class yxcFileSnapshot {
 public:
     yxcFileSnapshot() = default;
-    ~yxcFileSnapshot();
     yxcFileSnapshot(const yxcFileSnapshot&) = delete;
     yxcFileSnapshot& operator=(const yxcFileSnapshot&) = delete;
 
@@ -34,7 +34,7 @@ public:
     uint64_t OriginalLength() const { return m_layout.originalLength; }
     const std::vector<uint8_t>& Block() const { return m_block; }
     // The sealed copy, or -1 when none was kept.
-    int Fd() const { return m_memfd; }
+    int Fd() const { return m_memfd.Get(); }
 
 private:
     yxeSignStatus Pass(int copyTo, uint8_t (&sha256)[yxSHA256_SIZE]) const;
@@ -46,7 +46,7 @@ private:
     std::vector<uint8_t> m_block;
     bool m_copied = false;
     uint8_t m_sha256[yxSHA256_SIZE] = {};
-    int m_memfd = -1;
+    yxcFd m_memfd;
 };
 
 } // namespace plat

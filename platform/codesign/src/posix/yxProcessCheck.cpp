@@ -1,8 +1,8 @@
 // Process check: the executable a pid runs, then proof that the pid still names that process.
 //
 // The pidfd pins one process: once it is open, the pid cannot be handed to another process
-// without the pidfd reporting the first one gone. So the executable is opened through
-// /proc/<pid>/exe, checked, and only then is the pidfd asked whether the process still lives
+// without the pidfd reporting the first one gone. So the executable is placed through
+// /proc/<pid>/exe (yxExecutablePlace.h), opened from that placed descriptor, checked, and only then is the pidfd asked whether the process still lives
 // and /proc/<pid>/exe asked whether it still runs the same file (an execve in between would
 // change it). The order within the check is the code signature's: everything cheap first, the
 // hash of the executable last. Without a caller's pidfd one is opened here, which leaves the window between the
@@ -10,7 +10,9 @@
 // is the weaker last resort.
 #include "plat/yxcCodeSign.h"
 
-#include "../general/yxcStaticCodeImpl.h"
+#include "plat/yxFdIo.h"
+#include "yxExecutablePlace.h"
+#include "yxcStaticCodeImpl.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,47 +32,19 @@ namespace plat {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // The pid a pidfd refers to, from /proc/self/fdinfo (-1 once the process has been reaped).
 bool PidOfPidfd(int pidfd, pid_t& pid)
 {
     char path[64];
     std::snprintf(path, sizeof(path), "/proc/self/fdinfo/%d", pidfd);
-    Fd info(open(path, O_RDONLY | O_CLOEXEC));
+    yxcFd info(open(path, O_RDONLY | O_CLOEXEC));
     if (info.Get() < 0) {
         return false;
     }
     char text[4096];
     size_t used = 0;
-    for (;;) {
-        const ssize_t got = read(info.Get(), text + used, sizeof(text) - 1 - used);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0 || used + static_cast<size_t>(got) == sizeof(text) - 1) {
-            used += static_cast<size_t>(got);
-            break;
-        }
-        used += static_cast<size_t>(got);
+    if (!yxfReadAtMost(info.Get(), text, sizeof(text) - 1, used)) {
+        return false;
     }
     text[used] = '\0';
     const char* line = std::strstr(text, "\nPid:\t");
@@ -103,12 +77,16 @@ bool IsAlive(pid_t pid, int pidfd)
     return kill(pid, 0) == 0 || errno == EPERM;
 }
 
-bool SameFile(const char* path, int fd)
+// Whether /proc/<pid>/exe still names the file fd holds, compared by mount and inode as the
+// kernel records them: a stat would ask the file system, which may be one nobody should ask.
+bool StillRuns(pid_t pid, int fd)
 {
-    struct stat now {};
-    struct stat checked {};
-    return stat(path, &now) == 0 && fstat(fd, &checked) == 0 && now.st_dev == checked.st_dev &&
-           now.st_ino == checked.st_ino;
+    char path[64];
+    std::snprintf(path, sizeof(path), "/proc/%d/exe", static_cast<int>(pid));
+    yxcFd now(open(path, O_PATH | O_CLOEXEC));
+    yxsFileIdentity was;
+    yxsFileIdentity is;
+    return now.Get() >= 0 && yxfFileIdentity(fd, was) && yxfFileIdentity(now.Get(), is) && was == is;
 }
 
 } // namespace
@@ -118,7 +96,7 @@ yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requireme
     if (pid <= 0) {
         return yxeSignStatus::ProcessGone;
     }
-    Fd own(pidfd < 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1);
+    yxcFd own(pidfd < 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1);
     if (pidfd < 0) {
         if (own.Get() < 0 && errno != ENOSYS) {
             return yxeSignStatus::ProcessGone;
@@ -131,9 +109,17 @@ yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requireme
         }
     }
 
-    char exePath[64];
-    std::snprintf(exePath, sizeof(exePath), "/proc/%d/exe", static_cast<int>(pid));
-    Fd exe(open(exePath, O_RDONLY | O_CLOEXEC));
+    int placed = -1;
+    const yxeSignStatus where = yxfCheckExecutablePlace(pid, placed);
+    yxcFd exePath(placed);
+    if (where != yxeSignStatus::Ok) {
+        return where == yxeSignStatus::UnsafeLocation || IsAlive(pid, pidfd) ? where
+                                                                             : yxeSignStatus::ProcessGone;
+    }
+    // Reopening the placed descriptor opens that very file, whatever the process has run since.
+    char reopen[64];
+    std::snprintf(reopen, sizeof(reopen), "/proc/self/fd/%d", exePath.Get());
+    yxcFd exe(open(reopen, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (exe.Get() < 0) {
         return IsAlive(pid, pidfd) ? yxeSignStatus::NoFile : yxeSignStatus::ProcessGone;
     }
@@ -147,7 +133,7 @@ yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requireme
     if (status != yxeSignStatus::Ok) {
         return status;
     }
-    if (!IsAlive(pid, pidfd) || !SameFile(exePath, exe.Get())) {
+    if (!IsAlive(pid, pidfd) || !StillRuns(pid, exe.Get())) {
         return yxeSignStatus::ProcessGone;
     }
     return yxeSignStatus::Ok;

@@ -7,6 +7,24 @@
 // checked against the requirement by the code-signature layer, which then confirms through
 // the pidfd that the same process is still alive. Anything short of a pass is a failure.
 //
+// What is refused, and why (any refusal drops the message; the helper cancels the connection):
+//  - a message on a connection whose peer credentials could not be had (no SO_PEERCRED);
+//  - a peer in another user namespace: it may have mounted whatever it likes, FUSE included,
+//    and under it a file system can answer the helper's reads as it pleases, or never;
+//  - an executable on FUSE, directly or as a layer of an overlay, or on a mount the peer's own
+//    mount table does not show: its daemon, run by another user, could stall every open and
+//    read and could hand the helper other bytes than execve got. Decided without a request to
+//    that file system (yxcCodeSign.h, yxfCheckProcess). A genuine client in another mount
+//    namespace of the same user namespace (a sandboxed service) is still served;
+//  - an executable whose signature, chain or requirement fails, cheapest checks first: the
+//    block's size and certificate count before anything is decoded, the hash last;
+//  - a peer that ended or ran another file while it was checked (its pidfd);
+//  - a check that gives no verdict within yxSENDER_CHECK_DEADLINE_MS: the second line against
+//    stalls nobody foresaw. The check runs in a forked worker (yxBoundedCheck.h) that is killed
+//    and abandoned at the deadline, so the helper's one thread goes on serving; a user whose
+//    worker is still stuck is refused at once until it ends. The genuine client's check takes
+//    a few milliseconds, so the deadline only ever ends a stall.
+//
 // Residual races: a peer may execve another program after sending (same pid, same pidfd), and
 // on kernels without SO_PEERPIDFD a peer that exits at once may have its pid reused before
 // accept. The helper never acts on a message's contents: whoever sends, all a message can
@@ -32,6 +50,8 @@
 
 namespace yx {
 namespace plat {
+
+inline constexpr int yxSENDER_CHECK_DEADLINE_MS = 3000;
 
 // True only when the process that sent message meets requirement.
 bool yxfVerifySender(const yxSvcObject& message, const std::string& requirement);

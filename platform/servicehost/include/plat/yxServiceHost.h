@@ -81,10 +81,10 @@ inline constexpr std::size_t yxSVC_MAX_PENDING_SENDS = 8;
 using yxSvcValue = std::variant<bool, std::int64_t, std::string>;
 using yxSvcDictionary = std::map<std::string, yxSvcValue>;
 
-struct yxcSvcConnection; // a listener or a peer connection
-struct yxcSvcObject;     // an event: a received message, a reply being built, or an error
+struct yxsSvcConnectionState; // a listener or a peer connection
+struct yxcSvcObject;          // an event: a received message, a reply being built, or an error
 
-using yxSvcConnection = std::shared_ptr<yxcSvcConnection>;
+using yxSvcConnection = std::shared_ptr<yxsSvcConnectionState>;
 using yxSvcObject = std::shared_ptr<yxcSvcObject>;
 
 enum class yxeSvcType {
@@ -183,6 +183,8 @@ public:
     // Sends one message. With wantsReply the message carries a reply context and *pId (when
     // given) receives its id for WaitForReply; without it the service cannot reply.
     bool Send(const yxSvcDictionary& message, bool wantsReply, std::uint64_t* pId = nullptr);
+    // Time limits below are in milliseconds; a negative one means no limit, as the reply of a
+    // long uninstall may take minutes.
     // Waits up to timeoutMs for the reply to message id; replies to other ids are skipped.
     yxeSvcClientResult WaitForReply(std::uint64_t id, int timeoutMs, yxSvcDictionary& reply);
     // Send with a reply context, then WaitForReply.

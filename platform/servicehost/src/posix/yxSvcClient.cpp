@@ -87,11 +87,13 @@ public:
         if (m_fd < 0) {
             return yxeSvcClientResult::Ended;
         }
-        const std::int64_t deadline = NowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+        // A negative limit waits as long as it takes: an uninstall may run for minutes.
+        const bool forever = timeoutMs < 0;
+        const std::int64_t deadline = NowMs() + (forever ? 0 : timeoutMs);
         for (;;) {
             const std::int64_t left = deadline - NowMs();
             pollfd p{m_fd, POLLIN, 0};
-            const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+            const int ready = poll(&p, 1, forever ? -1 : left > 0 ? static_cast<int>(left) : 0);
             if (ready < 0 && errno == EINTR) {
                 continue;
             }

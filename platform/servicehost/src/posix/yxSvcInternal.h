@@ -23,11 +23,11 @@ struct yxcSvcObject {
     std::uint64_t id = 0;
 };
 
-struct yxcSvcConnection {
-    yxcSvcConnection() = default;
-    ~yxcSvcConnection();
-    yxcSvcConnection(const yxcSvcConnection&) = delete;
-    yxcSvcConnection& operator=(const yxcSvcConnection&) = delete;
+struct yxsSvcConnectionState {
+    yxsSvcConnectionState() = default;
+    ~yxsSvcConnectionState();
+    yxsSvcConnectionState(const yxsSvcConnectionState&) = delete;
+    yxsSvcConnectionState& operator=(const yxsSvcConnectionState&) = delete;
 
     // Closes the socket and the pidfd; safe to repeat.
     void CloseDescriptors();

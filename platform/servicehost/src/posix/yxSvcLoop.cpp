@@ -24,12 +24,12 @@ bool WouldBlock(int err)
 
 } // namespace
 
-yxcSvcConnection::~yxcSvcConnection()
+yxsSvcConnectionState::~yxsSvcConnectionState()
 {
     CloseDescriptors();
 }
 
-void yxcSvcConnection::CloseDescriptors()
+void yxsSvcConnectionState::CloseDescriptors()
 {
     if (fd >= 0) {
         close(fd);
@@ -51,7 +51,7 @@ yxcSvcLoop::yxcSvcLoop() : m_epoll(epoll_create1(EPOLL_CLOEXEC)), m_rx(yxSVC_MAX
 
 yxSvcConnection yxcSvcLoop::AddListener(int fd)
 {
-    auto c = std::make_shared<yxcSvcConnection>();
+    auto c = std::make_shared<yxsSvcConnectionState>();
     c->key = ++m_nextKey;
     c->listener = true;
     c->fd = fd;
@@ -164,7 +164,7 @@ void yxcSvcLoop::AcceptFrom(const yxSvcConnection& listener)
             }
             return; // drained, or out of descriptors: the backlog keeps the rest for later
         }
-        auto c = std::make_shared<yxcSvcConnection>();
+        auto c = std::make_shared<yxsSvcConnectionState>();
         c->key = ++m_nextKey;
         c->fd = fd;
         c->lastActivity = ++m_clock;

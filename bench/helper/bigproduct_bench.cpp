@@ -1,0 +1,235 @@
+// The helper's peak memory and time for one request on the information file of a big product.
+//
+// Builds the build tree's sandbox product folder with a trivial uninstaller, then records, beside
+// its real files, [files] more (default 500,000) in the information file: a runtime's worth of
+// folders of 100 files each, with the long names frameworks have. The sandbox helper then serves
+// [requests] requests (default 3) from this program, which is signed as the uninstaller. Printed:
+// the information file's size against the cap, the wall time of each request, the helper's CPU
+// time per request (what a busy machine does not inflate), and the helper's peak resident
+// memory (VmHWM) before the first request and after the last.
+// Do not run it while the helper's tests run: they share the sandbox folder.
+//
+// Measured (release build, 2 shared cores under a load average of about 24): 500,004 records
+// make an information file of 85,671,008 bytes (64% of the 128 MiB cap). One request takes
+// 6.6 s of the helper's CPU time (23 to 28 s wall time on that busy machine), and the helper's
+// peak resident memory is 595 MiB (6 MiB before the first request): the encrypted file, its
+// plaintext and the parsed document are held at once.
+//
+//   bigproduct_bench [files] [requests]
+#include "kelDefine.h"
+#include "kelInfoCreate.h"
+#include "kelcUtil.h"
+#include "plat/yxServiceHost.h"
+#include "yxcZqCryptoManager.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace yx::plat;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProduct = KEL_SANDBOX_PRODUCT_DIR;
+const std::string kModule = kProduct + "libzqcf_osx_u.dylib";
+const std::string kInfo = kProduct + "kelinfo.yxc";
+
+pid_t Spawn(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || close_range(3, ~0U, 0) != 0) {
+            _exit(126);
+        }
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int WaitFor(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The process's peak resident set in KiB, from /proc; -1 when it cannot be read.
+long PeakResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return -1;
+}
+
+// The process's user and system CPU time so far, in milliseconds; -1 when it cannot be read.
+double CpuMs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) {
+            utime = std::stoull(field);
+        } else if (i == 15) {
+            stime = std::stoull(field);
+        }
+    }
+    return 1000.0 * static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "bigproduct_bench: %s\n", what);
+    return 2;
+}
+
+// The product's real records and `extra` made-up ones, sorted as kelinfo create sorts them.
+bool Records(size_t extra, std::vector<kel::cmn::kelsFILE_RECORD>& records)
+{
+    kel::tool::kelsCREATE_REQUEST request;
+    request.root = kProduct;
+    request.output = kInfo;
+    request.programs = {{"keluninst", "KEL"}, {"payload", "Payload"}};
+    kel::tool::kelsCREATE_ERROR error;
+    if (!kel::tool::GatherRecords(request, records, error)) {
+        std::fprintf(stderr, "bigproduct_bench: %s\n", error.message.c_str());
+        return false;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    uint64_t state = 0x9e3779b97f4a7c15u;
+    for (size_t i = 0; i < extra; ++i) {
+        kel::cmn::kelsFILE_RECORD r;
+        r.program = "runtime";
+        char folder[96];
+        std::snprintf(folder, sizeof folder, "Frameworks/Runtime.framework/Versions/A/Resources/group%05zu",
+                      i / 100);
+        r.dirPath = folder;
+        char name[64];
+        std::snprintf(name, sizeof name, "localized-resource-%07zu.strings", i);
+        r.name = name;
+        r.hash.resize(64);
+        for (char& c : r.hash) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            c = kHex[state & 15];
+        }
+        records.push_back(std::move(r));
+    }
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return a.dirPath != b.dirPath ? a.dirPath < b.dirPath : a.name < b.name;
+    });
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const size_t files = argc > 1 ? static_cast<size_t>(std::max(1L, std::atol(argv[1]))) : 500000;
+    const int requests = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+
+    std::error_code ignored;
+    fs::remove_all(kProduct, ignored);
+    if (WaitFor(Spawn({KELSANDBOX, "--product", kProduct, "--module", ZQCF_PATH, "--uninstaller",
+                       TRIVIAL_UNINST})) != 0) {
+        return Fail("cannot build the sandbox product folder");
+    }
+    std::vector<kel::cmn::kelsFILE_RECORD> records;
+    if (!Records(files, records)) {
+        return Fail("cannot gather the product's records");
+    }
+    const auto made = Clock::now();
+    {
+        yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(kModule);
+        if (manager == nullptr) {
+            return Fail("cannot load the module");
+        }
+        kelcUtil util(manager);
+        if (!util.CreateKelInfo(kInfo, "0001.0000.0000.0000", records)) {
+            yxcZqCryptoManager::FreeInstance();
+            return Fail("cannot write the information file (above the cap?)");
+        }
+        yxcZqCryptoManager::FreeInstance();
+    }
+    const double createMs = std::chrono::duration<double, std::milli>(Clock::now() - made).count();
+    const uintmax_t size = fs::file_size(kInfo, ignored);
+
+    fs::create_directories(KEL_SANDBOX_RUN_DIR, ignored);
+    fs::remove(std::string(KEL_SANDBOX_RUN_DIR) + "/" + KEL_HELPER_ID, ignored);
+    const pid_t helper = Spawn({KEL_SANDBOX_HELPER});
+    yxcSvcClient client;
+    for (int i = 0; i < 500 && !client.Connect(KEL_HELPER_ID, KEL_SANDBOX_RUN_DIR); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!client.IsOpen()) {
+        kill(helper, SIGKILL);
+        WaitFor(helper);
+        return Fail("cannot connect to the helper");
+    }
+    const long idleKiB = PeakResidentKiB(helper);
+    const double cpuBefore = CpuMs(helper);
+    std::vector<double> times;
+    bool ok = true;
+    for (int i = 0; ok && i < requests; ++i) {
+        const auto start = Clock::now();
+        yxSvcDictionary reply;
+        ok = client.SendAndWait({}, 120000, reply) == yxeSvcClientResult::Reply;
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    const long peakKiB = PeakResidentKiB(helper);
+    const double cpuPerRequest = (CpuMs(helper) - cpuBefore) / requests;
+    kill(helper, SIGTERM);
+    WaitFor(helper);
+    fs::remove_all(kProduct, ignored);
+    if (!ok) {
+        return Fail("the helper did not answer a request");
+    }
+
+    std::printf(
+        "information file      %zu records, %ju bytes (cap %u bytes, %.0f%% of it), written in %.0f ms\n",
+        records.size(), size, kel::cmn::kelINFO_FILE_MAX,
+        100.0 * static_cast<double>(size) / kel::cmn::kelINFO_FILE_MAX, createMs);
+    for (size_t i = 0; i < times.size(); ++i) {
+        std::printf("request %zu             %8.0f ms\n", i + 1, times[i]);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("median request        %8.0f ms wall\n", times[times.size() / 2]);
+    // Wall time counts the waits of a busy machine too; the helper's own CPU time does not.
+    std::printf("helper CPU per request %7.0f ms (user + system)\n", cpuPerRequest);
+    std::printf("helper peak resident  %8.1f MiB (%.1f MiB before the first request)\n", peakKiB / 1024.0,
+                idleKiB / 1024.0);
+    return 0;
+}

@@ -1,0 +1,113 @@
+// Starting the uninstaller against its floor, side by side in one run: the helper's whole start
+// of a trivial uninstaller (open, lease, clean start, wait, release) against posix_spawn plus
+// waitpid of the same file. The start should cost at most 1.5 times the floor.
+//
+// Run as root: the file lies in a fresh root-owned folder under /tmp, as the trust rule wants
+// (status 77, skipped, for anyone else). Status 0 when every start succeeded, whatever the
+// figures; the verdict on the target is printed.
+//   uninst_start_bench [rounds] [per round]      defaults: 7 rounds of 200
+#include "kelUninstRun.h"
+#include "plat/yxcTrustedOwners.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+char kPath[] = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+// Mean time of one call over n, in microseconds; false when a call failed.
+bool Time(int n, const std::function<bool()>& call, std::vector<double>& samples)
+{
+    const auto start = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        if (!call()) {
+            return false;
+        }
+    }
+    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n);
+    return true;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int perRound = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    if (geteuid() != 0) {
+        std::fprintf(stderr, "uninst_start_bench: run it as root (the helper trusts root's files only)\n");
+        return 77;
+    }
+    char folder[] = "/tmp/kelstart.XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        std::fprintf(stderr, "uninst_start_bench: cannot make a folder under /tmp\n");
+        return 2;
+    }
+    const std::string uninst = std::string(folder) + "/keluninst";
+    std::error_code error;
+    fs::copy_file(TRIVIAL_UNINST, uninst, error);
+    if (error || chmod(uninst.c_str(), 0755) != 0) {
+        fs::remove_all(folder, error);
+        std::fprintf(stderr, "uninst_start_bench: cannot place the trivial uninstaller\n");
+        return 2;
+    }
+
+    const auto spawn = [&uninst] {
+        char* const args[] = {const_cast<char*>(uninst.c_str()), nullptr};
+        char* const env[] = {kPath, nullptr};
+        pid_t pid = 0;
+        int status = 0;
+        return posix_spawn(&pid, uninst.c_str(), nullptr, nullptr, args, env) == 0 &&
+               waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    const yx::plat::yxcTrustedOwners root;
+    const auto helper = [&uninst, &root] {
+        const int fd = kelfOpenUninstaller(uninst.c_str(), root);
+        const bool ran = fd >= 0 && kelfRunUninstaller(fd, uninst.c_str()) == kelUNINST_RUN_ENDED;
+        if (fd >= 0) {
+            close(fd);
+        }
+        return ran;
+    };
+
+    std::vector<double> tSpawn, tHelper;
+    bool ok = Time(perRound / 4 + 1, spawn, tSpawn) && Time(perRound / 4 + 1, helper, tHelper); // warm-up
+    tSpawn.clear();
+    tHelper.clear();
+    for (int r = 0; ok && r < rounds; ++r) {
+        ok = Time(perRound, spawn, tSpawn) && Time(perRound, helper, tHelper);
+    }
+    fs::remove_all(folder, error);
+    if (!ok) {
+        std::fprintf(stderr, "uninst_start_bench: a start failed\n");
+        return 2;
+    }
+    const double floor = Median(tSpawn);
+    const double start = Median(tHelper);
+    std::printf("posix_spawn + waitpid             %10.1f us\n", floor);
+    std::printf("open, lease, clean start, wait    %10.1f us\n", start);
+    std::printf("start / floor                     %10.2f  (target: at most 1.50) %s\n", start / floor,
+                start / floor <= 1.5 ? "met" : "NOT MET");
+    return 0;
+}

@@ -1,0 +1,137 @@
+#include "kelCleanStart.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// The only environment the uninstaller gets.
+char kPathVariable[] = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+// The child runs on a stack of its own, in the helper's memory, until it executes.
+constexpr size_t kChildStack = 64 * 1024;
+
+struct Start {
+    int fd;
+    const char* path;
+    bool script;
+    dev_t dev; // the leased file
+    ino_t ino;
+    bool quiet[3]; // descriptors 0-2 to put /dev/null on
+};
+
+// The child shares the helper's memory until it executes (CLONE_VM | CLONE_VFORK), so it makes
+// system calls only: no allocation, no lock, nothing a sanitizer's bookkeeping would see
+// twice. errno is the suspended helper's, which nothing reads meanwhile.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("address")))
+#endif
+int StartClean(void* arg)
+{
+    const Start& s = *static_cast<const Start*>(arg);
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        sigaction(sig, &dfl, nullptr); // SIGKILL, SIGSTOP and the C library's own refuse; fine
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0 || setsid() < 0) {
+        _exit(127);
+    }
+    umask(022);
+    if (chdir("/") != 0) {
+        _exit(127);
+    }
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (s.quiet[fd]) {
+            const int null = open("/dev/null", O_RDWR | O_NOCTTY);
+            if (null < 0 || (null != fd && (dup2(null, fd) != fd || close(null) != 0))) {
+                _exit(127);
+            }
+        }
+    }
+    // Everything of the helper's above 2 goes at the execution; the leased descriptor stays
+    // usable until then.
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        _exit(127);
+    }
+    // Someone opened the file for writing since it was checked: run nothing.
+    if (fcntl(s.fd, F_GETLEASE) != F_RDLCK) {
+        _exit(127);
+    }
+    char* const argv[] = {const_cast<char*>(s.path), nullptr};
+    char* const envp[] = {kPathVariable, nullptr};
+    if (!s.script) {
+        // The descriptor opened by the installed path: the program's /proc/self/exe names it.
+        syscall(SYS_execveat, s.fd, "", argv, envp, AT_EMPTY_PATH);
+        _exit(127);
+    }
+    // The kernel and then the interpreter open a script by the path they are given.
+    struct stat named = {};
+    if (stat(s.path, &named) != 0 || named.st_dev != s.dev || named.st_ino != s.ino) {
+        _exit(127);
+    }
+    execve(s.path, argv, envp);
+    _exit(127);
+}
+
+} // namespace
+
+bool kelfRunClean(int fd, const char* path, bool script)
+{
+    struct stat leased = {};
+    if (fstat(fd, &leased) != 0) {
+        return false;
+    }
+    Start start = {fd, path, script, leased.st_dev, leased.st_ino, {}};
+    // 0-2 stay what they are, unless closed or a terminal: then /dev/null.
+    for (int n = 0; n <= 2; ++n) {
+        start.quiet[n] = fcntl(n, F_GETFD) == -1 || isatty(n);
+    }
+    void* stack =
+        mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) {
+        return false;
+    }
+
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction savedInt = {};
+    struct sigaction savedQuit = {};
+    sigaction(SIGINT, &ignore, &savedInt);
+    sigaction(SIGQUIT, &ignore, &savedQuit);
+    // No handler of the helper's may run in the child, which shares its memory: every signal
+    // waits until the child has reset them all.
+    sigset_t all;
+    sigset_t savedMask;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &savedMask);
+
+    const pid_t pid =
+        clone(StartClean, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    // SIGCHLD stays blocked until the child is reaped, as system() does.
+    sigset_t child = savedMask;
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_SETMASK, &child, nullptr);
+    munmap(stack, kChildStack);
+    if (pid > 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    sigaction(SIGINT, &savedInt, nullptr);
+    sigaction(SIGQUIT, &savedQuit, nullptr);
+    sigprocmask(SIG_SETMASK, &savedMask, nullptr);
+    return pid > 0;
+}

@@ -1,0 +1,192 @@
+// Another local user runs the genuine client from a FUSE file system of its own whose open and
+// read never answer anyone else, and asks the helper to serve it: directly, through an overlay
+// in a user namespace of its own, and with allow_other. The genuine client, run by a third
+// user, must be answered within a few seconds every time, and the attacker never.
+#include "HelperTestSupport.h"
+
+#include "plat/yxBoundedCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace helpertest;
+
+namespace {
+
+constexpr uid_t kAttacker = 54321;
+constexpr uid_t kUser = 64100;
+constexpr int kAnswerWithinMs = 5000;
+constexpr int kOverlayUnavailable = 99;
+
+// A folder every user may pass through, with the FUSE mount point and the overlay's folders
+// owned by the attacker. The mount is detached and the folder removed at the end.
+class StallMount {
+public:
+    ~StallMount()
+    {
+        m_Daemon.reset(); // killed first: that ends every stalled request
+        if (!m_Root.empty()) {
+            umount2(Fuse().c_str(), MNT_DETACH);
+            std::string ignored;
+            RunShell("rm -rf '" + m_Root + "'", ignored);
+        }
+    }
+
+    // Empty when it is mounted and serving; otherwise why it could not be.
+    std::string Start(bool allowOther)
+    {
+#ifndef YX_TEST_STALLFS
+        (void)allowOther;
+        return "libfuse3 was not found when this was built";
+#else
+        char tmpl[] = "/tmp/yx-stall.XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            return "no temporary folder";
+        }
+        m_Root = tmpl;
+        for (const std::string& dir : {Fuse(), Overlay(), Empty()}) {
+            if (mkdir(dir.c_str(), 0755) != 0 || chown(dir.c_str(), kAttacker, kAttacker) != 0) {
+                return "cannot make " + dir;
+            }
+        }
+        if (chmod(m_Root.c_str(), 0755) != 0) {
+            return "cannot open up " + m_Root;
+        }
+        std::vector<std::string> argv = {YX_TEST_STALLFS, Fuse(), KELDEMO_UNINST, std::to_string(kAttacker)};
+        if (allowOther) {
+            argv.push_back("allow_other");
+        }
+        if (!m_Daemon->Start(argv)) {
+            return "the FUSE program did not start";
+        }
+        const std::optional<std::string> line = m_Daemon->Line();
+        if (!line || *line != "ready") {
+            return "FUSE cannot be mounted here (no /dev/fuse, or no permission to mount)";
+        }
+        return std::string();
+#endif
+    }
+
+    std::string Fuse() const
+    {
+        return m_Root + "/fuse";
+    }
+    std::string Overlay() const
+    {
+        return m_Root + "/overlay";
+    }
+    std::string Empty() const
+    {
+        return m_Root + "/empty";
+    }
+
+private:
+    std::string m_Root;
+    std::unique_ptr<Process> m_Daemon = std::make_unique<Process>();
+};
+
+std::vector<std::string> ClientArgs(const std::string& program)
+{
+    return {program, "--request", "--run-dir", Paths::RunDir(), "--send", "r", "--timeout", "8000"};
+}
+
+class HelperStall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(BuildSandbox(ZQCF_PATH, Script("echo ran >> '" + Paths::Record() + "'\n")));
+        ASSERT_TRUE(StartHelper(m_Helper));
+    }
+
+    // The attacker asks first; while its request is with the helper, the genuine client asks.
+    // The genuine one is answered in time and its uninstaller run; the attacker gets no answer
+    // (exit status 1: the helper ended its connection).
+    void ExpectAttackerRefusedGenuineServed(Process& attacker)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const ClientResult genuine = RunClient("r", kAnswerWithinMs, KELDEMO_UNINST, {}, kUser);
+        EXPECT_EQ(genuine.status, 0) << genuine.output;
+        const int attackerStatus = attacker.Wait(20000);
+        if (attackerStatus == kOverlayUnavailable) {
+            GTEST_SKIP() << "an overlay over FUSE cannot be mounted in a user namespace here";
+        }
+        EXPECT_EQ(attackerStatus, 1) << "the attacker's client should be refused without an answer";
+        EXPECT_EQ(RecordLines().size(), 1u);
+        EXPECT_TRUE(m_Helper.Alive());
+    }
+
+    Process m_Helper;
+};
+
+} // namespace
+
+// Without allow_other the helper could not open the file anyway (FUSE refuses root), but it is
+// refused before it tries.
+TEST_F(HelperStall, ClientRunDirectlyFromFuse)
+{
+    StallMount mount;
+    const std::string why = mount.Start(false);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    Process attacker;
+    ASSERT_TRUE(attacker.Start(ClientArgs(mount.Fuse() + "/client"), kAttacker));
+    ExpectAttackerRefusedGenuineServed(attacker);
+}
+
+TEST_F(HelperStall, ClientRunFromFuseWithAllowOther)
+{
+    StallMount mount;
+    const std::string why = mount.Start(true);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    Process attacker;
+    ASSERT_TRUE(attacker.Start(ClientArgs(mount.Fuse() + "/client"), kAttacker));
+    ExpectAttackerRefusedGenuineServed(attacker);
+
+    // The file really does hold whoever else reads it: a reader as root is still waiting at
+    // the deadline, so the helper above was never made to read it.
+    const std::string file = mount.Fuse() + "/client";
+    const auto result = yx::plat::yxfRunBounded(0, 1500, {}, [&file] {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        char byte;
+        return fd >= 0 && read(fd, &byte, 1) == 1;
+    });
+    EXPECT_EQ(result, yx::plat::yxeBoundedResult::TimedOut);
+    // That worker waits where SIGKILL cannot end it: it stays abandoned, its owner is refused
+    // at once, and anyone else is still checked.
+    EXPECT_EQ(yx::plat::yxfBoundedAbandoned(), 1u);
+    EXPECT_EQ(yx::plat::yxfRunBounded(0, 1500, {}, [] { return true; }), yx::plat::yxeBoundedResult::Refused);
+    EXPECT_EQ(yx::plat::yxfRunBounded(kUser, 1500, {}, [] { return true; }),
+              yx::plat::yxeBoundedResult::Passed);
+}
+
+// The attacker's own user namespace: an overlay whose lower layer is its FUSE mount, the client
+// run from the overlay.
+TEST_F(HelperStall, ClientRunThroughOverlayInUserNamespace)
+{
+    StallMount mount;
+    const std::string why = mount.Start(false);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    std::string command = "mount -t overlay overlay -o lowerdir=" + mount.Empty() + ":" + mount.Fuse() + " " +
+                          mount.Overlay() + " || exit " + std::to_string(kOverlayUnavailable) + "; exec";
+    for (const std::string& arg : ClientArgs(mount.Overlay() + "/client")) {
+        command += " '" + arg + "'";
+    }
+    Process attacker;
+    ASSERT_TRUE(attacker.Start({"/usr/bin/unshare", "-Urm", "/bin/sh", "-c", command}, kAttacker));
+    ExpectAttackerRefusedGenuineServed(attacker);
+}
