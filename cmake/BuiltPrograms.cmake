@@ -5,6 +5,7 @@ add_library(kelBuiltPrograms INTERFACE)
 target_compile_definitions(kelBuiltPrograms INTERFACE
   KELCODESIGN="$<TARGET_FILE:kelcodesign>"
   KELINFO="$<TARGET_FILE:kelinfo>"
+  KELINFO_SANDBOX="$<TARGET_FILE:kelinfo_sandbox>"
   KELSANDBOX="$<TARGET_FILE:kelsandbox>"
   KELDEMO_UNINST="$<TARGET_FILE:keldemo_uninst>"
   KELDEMO_UNINST_UNSIGNED="$<TARGET_FILE:keldemo_uninst_unsigned>"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kelDefine.h"
+#include "plat/yxcTrustedOwners.h"
 #include "yxCore/yxfCore.h"
 
 #include <cstdint>
@@ -24,15 +25,33 @@ struct kelsFILE_RECORD {
     yx::cmn::yxString version;
 };
 
+// The stages of the integrity check, in the order it makes them.
+enum keleIntegrityStage {
+    kelINTEGRITY_LOCATE,  // find the file and its information file (trusted owners on the way)
+    kelINTEGRITY_READ,    // a regular file, within the size bound
+    kelINTEGRITY_DECRYPT, // decrypts with the module
+    kelINTEGRITY_NESTING, // within the nesting bound
+    kelINTEGRITY_PARSE,   // a document with its policy element
+    kelINTEGRITY_ENTRY,   // a file entry of the program names the file
+    kelINTEGRITY_HASH,    // the file's SHA-256 is the recorded one
+    kelINTEGRITY_PASSED,
+};
+
+// Where an integrity check stopped and why, for people who ask why a file is refused.
+struct kelsINTEGRITY_TRACE {
+    keleIntegrityStage stage = kelINTEGRITY_LOCATE;
+    yx::cmn::yxString fault;            // the reason, a sentence; "" when it passed
+    bool untrusted = false;             // the lookup met a path the trusted owners refuse:
+    yx::plat::yxsTrustFault trustFault; // this one
+    yx::cmn::yxString infoPath;         // the information file, once located
+    yx::cmn::yxString recordedHash;     // the entry's, once found
+    yx::cmn::yxString recordedSubHash;  // "" when it records none
+    yx::cmn::yxString actualHash;       // the file's, once hashed
+};
+
 } // namespace cmn
 } // namespace kel
 class yxcZqCryptoManager;
-
-namespace yx {
-namespace plat {
-class yxcTrustedOwners;
-} // namespace plat
-} // namespace yx
 
 class kelcUtil {
 public:
@@ -70,7 +89,9 @@ public:
     // The same check of the file at path, with the hash taken from fd, a descriptor the caller
     // opened on that file: what passes is exactly what the caller holds open, whatever
     // becomes of path meanwhile.
-    bool CheckOpenFileIntegrity(const yx::cmn::yxString& path, int fd, const yx::cmn::yxString& program);
+    // With trace, where it stopped and why (reading nothing more than the check itself).
+    bool CheckOpenFileIntegrity(const yx::cmn::yxString& path, int fd, const yx::cmn::yxString& program,
+                                kel::cmn::kelsINTEGRITY_TRACE* trace = nullptr);
     // Lower-case hexadecimal SHA-256 of the whole file; "" when it cannot be read or is empty.
     static yx::cmn::yxString GetFileHash(const yx::cmn::yxString& path);
 

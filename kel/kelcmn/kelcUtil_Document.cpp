@@ -72,23 +72,27 @@ bool SkipToProgram(yxcMarkup& markup, const yxString& program)
 } // namespace
 
 bool _kelfOpenInfoDocument(kelcCrypto* crypto, const yx::plat::yxcTrustedOwners* trust, const yxString& path,
-                           kelsINFO_DOCUMENT& doc)
+                           kelsINFO_DOCUMENT& doc, kelsINTEGRITY_TRACE* trace)
 {
     if (!yxcPathUtil::GetAbsolutePathName(path, doc.filePath)) {
-        return false;
-    }
-    if (crypto == nullptr) {
-        return false;
+        return _kelfTraceStop(trace, kelINTEGRITY_LOCATE, path + " does not exist");
     }
     // Located once, so the file that is read is the one whose folder the entries hang from.
     yxString text;
-    if (!_kelfLocateInfoFile(path, trust, doc.infoPath) || !_kelfReadInfoText(crypto, doc.infoPath, text)) {
+    if (!_kelfLocateInfoFile(path, trust, doc.infoPath, trace)) {
         return false;
     }
-    if (!doc.markup.XmlLoadMemory(text)) {
+    if (trace != nullptr) {
+        trace->infoPath = doc.infoPath;
+    }
+    if (!_kelfReadInfoText(crypto, doc.infoPath, text, trace)) {
         return false;
     }
-    return doc.markup.FindFirstNode(kelNODE_NAME_POLICY, "", "");
+    if (!doc.markup.XmlLoadMemory(text) || !doc.markup.FindFirstNode(kelNODE_NAME_POLICY, "", "")) {
+        return _kelfTraceStop(trace, kelINTEGRITY_PARSE,
+                              "its text is not an information document (no policy element)");
+    }
+    return true;
 }
 
 bool _kelfIsInfoFile(const kelsINFO_DOCUMENT& doc)
@@ -145,17 +149,27 @@ keleEntrySearch _kelfFindFileEntry(kelsINFO_DOCUMENT& doc, const yxString& progr
     }
 }
 
-bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc, const yxString& actual)
+bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc, const yxString& actual, kelsINTEGRITY_TRACE* trace)
 {
     yxString hash;
     if (!doc.markup.GetAttribText(kelATTR_NAME_HASH, hash)) {
-        return false;
+        return _kelfTraceStop(trace, kelINTEGRITY_HASH, "its entry records no hash");
     }
     yxString subHash;
     if (!doc.markup.GetAttribText(kelATTR_NAME_SUB_HASH, subHash)) {
         subHash.clear();
     }
-    return _kelfHashAccepted(hash, subHash, actual);
+    if (trace != nullptr) {
+        trace->recordedHash = hash;
+        trace->recordedSubHash = subHash;
+        trace->actualHash = actual;
+    }
+    if (!_kelfHashAccepted(hash, subHash, actual)) {
+        return _kelfTraceStop(trace, kelINTEGRITY_HASH,
+                              actual.empty() ? yxString("it cannot be read to be hashed, or it is empty")
+                                             : "its SHA-256 " + actual + " is not the recorded " + hash);
+    }
+    return true;
 }
 
 bool _kelfHashAccepted(const yxString& hash, const yxString& subHash, const yxString& actual)

@@ -2,6 +2,7 @@
 // walking it to a file's entry, and writing it back.
 #pragma once
 
+#include "kelcUtil.h"
 #include "yxCore/yxfCore.h"
 #include "yxXml/yxcMarkup.h"
 
@@ -41,17 +42,19 @@ enum keleEntrySearch {
 // resolved; kelINFO_PATH when none holds one. With trust, every folder passed and the file
 // found must be trusted by owners, or the lookup fails.
 bool _kelfLocateInfoFile(const yx::cmn::yxString& path, const yx::plat::yxcTrustedOwners* trust,
-                         yx::cmn::yxString& found);
+                         yx::cmn::yxString& found, kelsINTEGRITY_TRACE* trace = nullptr);
 
 // Reads and decrypts the information file at path within its bounds: a regular file (never
 // opened otherwise, so a FIFO or device cannot block), at most kelINFO_FILE_MAX bytes, whose
 // text nests elements at most kelINFO_NESTING_MAX deep.
-bool _kelfReadInfoText(kelcCrypto* crypto, const yx::cmn::yxString& path, yx::cmn::yxString& text);
+bool _kelfReadInfoText(kelcCrypto* crypto, const yx::cmn::yxString& path, yx::cmn::yxString& text,
+                       kelsINTEGRITY_TRACE* trace = nullptr);
 
 // Resolves path (failing when it does not exist, before anything else is read), then
 // decrypts and parses its information file and puts the cursor on "policy".
 bool _kelfOpenInfoDocument(kelcCrypto* crypto, const yx::plat::yxcTrustedOwners* trust,
-                           const yx::cmn::yxString& path, kelsINFO_DOCUMENT& doc);
+                           const yx::cmn::yxString& path, kelsINFO_DOCUMENT& doc,
+                           kelsINTEGRITY_TRACE* trace = nullptr);
 
 // True when the file is the information file itself.
 bool _kelfIsInfoFile(const kelsINFO_DOCUMENT& doc);
@@ -70,8 +73,13 @@ keleEntrySearch _kelfFindFileEntry(kelsINFO_DOCUMENT& doc, const yx::cmn::yxStri
 
 // The recorded hash test of the file entry under the cursor against actual, the installed
 // file's SHA-256. The callers hash (only once the entry is found: it is the costly part), since
-// only they know which bytes count: the file at a path, or a descriptor they hold open.
-bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc, const yx::cmn::yxString& actual);
+// only they know which bytes count: the file at a path, or a descriptor they hold open. With
+// trace, the recorded and actual hashes are kept there, and why the test failed.
+bool _kelfEntryHashMatches(const kelsINFO_DOCUMENT& doc, const yx::cmn::yxString& actual,
+                           kelsINTEGRITY_TRACE* trace = nullptr);
+
+// Records in trace (when given) that the check stopped at stage, and why; false.
+bool _kelfTraceStop(kelsINTEGRITY_TRACE* trace, keleIntegrityStage stage, const yx::cmn::yxString& fault);
 
 // The hash test of the integrity check: hash, else a non-empty subHash, equals actual ignoring case.
 bool _kelfHashAccepted(const yx::cmn::yxString& hash, const yx::cmn::yxString& subHash,

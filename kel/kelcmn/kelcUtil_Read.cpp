@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 using yx::cmn::yxcFileUtil;
@@ -29,74 +31,130 @@ namespace {
 // The information file's folder and the four above it.
 constexpr int kelINFO_SEARCH_LEVELS = 5;
 
-bool IsTrusted(const yx::plat::yxcTrustedOwners* trust, const yxString& path)
+bool IsTrusted(const yx::plat::yxcTrustedOwners* trust, const yxString& path, kelsINTEGRITY_TRACE* trace)
 {
-    return trust == nullptr || trust->IsTrustedPath(path.empty() ? "." : path);
+    if (trust == nullptr) {
+        return true;
+    }
+    yx::plat::yxsTrustFault fault;
+    if (trust->CheckPath(path.empty() ? "." : path, &fault)) {
+        return true;
+    }
+    if (trace != nullptr) {
+        trace->untrusted = true;
+        trace->trustFault = fault;
+    }
+    return _kelfTraceStop(trace, kelINTEGRITY_LOCATE, yx::plat::yxfTrustFaultText(fault));
+}
+
+const char* KindOf(mode_t mode)
+{
+    return S_ISDIR(mode)    ? "a folder"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "of another kind";
 }
 
 // The file's bytes, when it is a regular file of 1 to kelINFO_FILE_MAX bytes. It is looked at
 // before it is opened, so nothing else is ever opened; the open itself cannot block, and what
 // was opened must be what was looked at.
-bool ReadBoundedFile(const yxString& path, std::vector<uint8_t>& data)
+bool ReadBoundedFile(const yxString& path, std::vector<uint8_t>& data, kelsINTEGRITY_TRACE* trace)
 {
+    const auto stop = [trace](const yxString& why) { return _kelfTraceStop(trace, kelINTEGRITY_READ, why); };
     struct stat before {};
-    if (path.empty() || stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) {
-        return false;
+    if (path.empty()) {
+        return stop("no information file is named");
+    }
+    if (stat(path.c_str(), &before) != 0) {
+        return stop(errno == ENOENT ? yxString("it does not exist")
+                                    : "it cannot be looked at: " + yxString(std::strerror(errno)));
+    }
+    if (!S_ISREG(before.st_mode)) {
+        return stop(yxString("it is ") + KindOf(before.st_mode) + ", not a regular file");
     }
     const yx::plat::yxcFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.IsOpen()) {
-        return false;
+        return stop("it cannot be opened: " + yxString(std::strerror(errno)));
     }
     struct stat st {};
     bool ok = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == before.st_dev &&
-              st.st_ino == before.st_ino && st.st_size > 0 &&
-              static_cast<uint64_t>(st.st_size) <= kelINFO_FILE_MAX;
-    if (ok) {
+              st.st_ino == before.st_ino;
+    if (!ok) {
+        stop("it was replaced while it was opened");
+    } else if (st.st_size <= 0) {
+        ok = stop("it is empty");
+    } else if (static_cast<uint64_t>(st.st_size) > kelINFO_FILE_MAX) {
+        ok = stop("it is " + std::to_string(st.st_size) + " bytes, more than the bound of " +
+                  std::to_string(kelINFO_FILE_MAX));
+    } else {
         data.assign(static_cast<size_t>(st.st_size), 0);
-        ok = yx::plat::yxfReadExactly(fd.Get(), data.data(), data.size());
+        ok = yx::plat::yxfReadExactly(fd.Get(), data.data(), data.size()) || stop("it cannot be read");
     }
     return ok;
 }
 
 } // namespace
 
-bool _kelfLocateInfoFile(const yxString& path, const yx::plat::yxcTrustedOwners* trust, yxString& found)
+bool _kelfTraceStop(kelsINTEGRITY_TRACE* trace, keleIntegrityStage stage, const yxString& fault)
+{
+    if (trace != nullptr) {
+        trace->stage = stage;
+        trace->fault = fault;
+    }
+    return false;
+}
+
+bool _kelfLocateInfoFile(const yxString& path, const yx::plat::yxcTrustedOwners* trust, yxString& found,
+                         kelsINTEGRITY_TRACE* trace)
 {
     const yxString directory = yxcPathUtil::GetDirectoryName(path);
     yxString up;
     yxString name = yxcPathUtil::GetFileName(kelINFO_PATH, true);
     for (int level = 0; level < kelINFO_SEARCH_LEVELS; ++level) {
         // An absent file in a folder others can write could be planted there at any time.
-        if (!IsTrusted(trust, directory + up)) {
+        if (!IsTrusted(trust, directory + up, trace)) {
             return false;
         }
         const yxString candidate = yxcStringUtil::Format("%s%s", directory.c_str(), name.c_str());
         if (yxcFileUtil::IsExists(candidate)) {
             yxString resolved;
             found = yxcPathUtil::GetAbsolutePathName(candidate, resolved) ? resolved : yxString();
-            return trust == nullptr || (!found.empty() && IsTrusted(trust, found));
+            if (found.empty()) {
+                return trust == nullptr ||
+                       _kelfTraceStop(trace, kelINTEGRITY_LOCATE, candidate + " cannot be resolved");
+            }
+            return IsTrusted(trust, found, trace);
         }
         up += "../";
         name = "../" + name;
     }
     found = kelINFO_PATH;
-    return IsTrusted(trust, found);
+    return IsTrusted(trust, found, trace);
 }
 
-bool _kelfReadInfoText(kelcCrypto* crypto, const yxString& path, yxString& text)
+bool _kelfReadInfoText(kelcCrypto* crypto, const yxString& path, yxString& text, kelsINTEGRITY_TRACE* trace)
 {
     std::vector<uint8_t> data;
-    if (crypto == nullptr || !ReadBoundedFile(path, data)) {
+    if (!ReadBoundedFile(path, data, trace)) {
         return false;
+    }
+    if (crypto == nullptr) {
+        return _kelfTraceStop(trace, kelINTEGRITY_DECRYPT, "there is no working module to decrypt it with");
     }
     uint32_t length = static_cast<uint32_t>(data.size());
     std::vector<uint8_t> plain(data.size(), 0);
     if (!crypto->DecryptData(data.data(), length, plain.data(), length)) {
-        return false;
+        return _kelfTraceStop(trace, kelINTEGRITY_DECRYPT,
+                              "it does not decrypt with the module: it is not this product's information "
+                              "file, or it is damaged");
     }
     yxString decrypted = _kelfPlainText(plain, length);
     if (!yx::cmn::yxfXmlNestingWithin(decrypted, kelINFO_NESTING_MAX)) {
-        return false;
+        return _kelfTraceStop(trace, kelINTEGRITY_NESTING,
+                              "its elements nest more than " + std::to_string(kelINFO_NESTING_MAX) +
+                                  " levels deep");
     }
     text.swap(decrypted);
     return true;

@@ -8,8 +8,10 @@
 #include "yxZqModuleFile.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -55,7 +57,61 @@ bool HasOperations(const yxsZqModule* module)
            ops->EncSymk != nullptr && ops->DecSymk != nullptr && ops->EncPK != nullptr;
 }
 
+// Why yxcZqModuleFile::Open refused path: the first of its checks that the file fails.
+yxString OpenFault(const yxString& path, const yx::plat::yxcTrustedOwners& trust)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        return "it cannot be read: " + yxString(std::strerror(errno));
+    }
+    yx::plat::yxsTrustFault fault;
+    if (!trust.CheckPath(path, &fault)) {
+        return yx::plat::yxfTrustFaultText(fault);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "it is not a regular file";
+    }
+    return "it cannot be opened, or it is open for writing somewhere (no read lease can be had)";
+}
+
 } // namespace
+
+std::unique_ptr<yx::plat::yxcStaticCode> yxcZqCryptoManager::Verify(const yxcZqModuleFile& file,
+                                                                    yxString* why)
+{
+    using namespace yx::plat;
+    yxString ignored;
+    yxString& fault = why != nullptr ? *why : ignored;
+    std::unique_ptr<yxcStaticCode> code;
+    yxeSignStatus status = yxcStaticCode::CreateWithFd(file.Fd(), code);
+    if (status == yxeSignStatus::Ok) {
+        status = code->CheckValidity(kVendorTeamRequirement);
+    }
+    if (status == yxeSignStatus::RequirementFailed) {
+        yxSigningInformation claimed;
+        code->CopyClaimedInformation(claimed);
+        const std::string& team = claimed[yxSIGN_INFO_TEAMID];
+        fault = std::string(yxfSignStatusMessage(status)) +
+                " of the vendor's team " KEL_SETTING_TEAM_ID ": it is signed by " +
+                (team.empty() ? std::string("no team") : "team " + team);
+        return nullptr;
+    }
+    if (status != yxeSignStatus::Ok) {
+        fault = yxfSignStatusMessage(status);
+        return nullptr;
+    }
+    yxSigningInformation info;
+    status = code->CopySigningInformation(info);
+    if (status != yxeSignStatus::Ok) {
+        fault = yxfSignStatusMessage(status);
+        return nullptr;
+    }
+    if (!RequirementsNameVendorTeam(info)) {
+        fault = "its designated requirement does not end with the vendor's team " KEL_SETTING_TEAM_ID;
+        return nullptr;
+    }
+    return code;
+}
 
 yxcZqCryptoManager* yxcZqCryptoManager::GetInstance(const yxString& path)
 {
@@ -81,18 +137,57 @@ yxcZqCryptoManager* yxcZqCryptoManager::GetInstance(const yxString& path,
     if (!file.Open(path, trust)) {
         return nullptr;
     }
-    std::unique_ptr<yxcStaticCode> code;
-    if (yxcStaticCode::CreateWithFd(file.Fd(), code) != yxeSignStatus::Ok ||
-        code->CheckValidity(kVendorTeamRequirement) != yxeSignStatus::Ok) {
-        return nullptr;
-    }
-    yxSigningInformation info;
-    if (code->CopySigningInformation(info) != yxeSignStatus::Ok || !RequirementsNameVendorTeam(info)) {
+    if (!Verify(file, nullptr)) {
         return nullptr;
     }
     // The file stays open, and leased, until the module has been loaded by its path.
     m_pInstance = new yxcZqCryptoManager(path, &file);
     return m_pInstance;
+}
+
+std::unique_ptr<yxcZqCryptoManager> yxcZqCryptoManager::Diagnose(const yxString& path,
+                                                                 yxsZqModuleReport& report)
+{
+    // A process trusts root and itself, as GetInstance(path) does.
+    const yx::plat::yxcTrustedOwners trust(geteuid());
+    return Diagnose(path, trust, report);
+}
+
+std::unique_ptr<yxcZqCryptoManager> yxcZqCryptoManager::Diagnose(const yxString& path,
+                                                                 const yx::plat::yxcTrustedOwners& trust,
+                                                                 yxsZqModuleReport& report)
+{
+    using namespace yx::plat;
+    report = yxsZqModuleReport();
+    if (path.empty()) {
+        report.fault = "no module path is given";
+        return nullptr;
+    }
+    yxcZqModuleFile file;
+    if (!file.Open(path, trust)) {
+        report.fault = OpenFault(path, trust);
+        return nullptr;
+    }
+    // What the signature claims is reported whether or not it verifies.
+    std::unique_ptr<yxcStaticCode> claimed;
+    if (yxcStaticCode::CreateWithFd(file.Fd(), claimed) == yxeSignStatus::Ok) {
+        yxSigningInformation info;
+        claimed->CopyClaimedInformation(info);
+        report.team = info[yxSIGN_INFO_TEAMID];
+        yxsSignatureDescription description;
+        claimed->CopyClaimedDescription(description);
+        report.certificates = std::move(description.certificates);
+    }
+    if (!Verify(file, &report.fault)) {
+        return nullptr;
+    }
+    yxString why;
+    std::unique_ptr<yxcZqCryptoManager> trial(new yxcZqCryptoManager(path, &file, false, &why));
+    if (!why.empty()) {
+        report.fault = "it is validly signed by the vendor's team, but " + why;
+        return nullptr;
+    }
+    return trial;
 }
 
 void yxcZqCryptoManager::SetInstance(yxcZqCryptoManager* p)
@@ -108,9 +203,15 @@ bool yxcZqCryptoManager::FreeInstance()
 yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path) : yxcZqCryptoManager(path, nullptr) {}
 
 yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path, const yxcZqModuleFile* verified)
+    : yxcZqCryptoManager(path, verified, true, nullptr)
+{
+}
+
+yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path, const yxcZqModuleFile* verified,
+                                       bool deleteOnFailure, yxString* why)
     : m_hModule(nullptr), m_pModule(nullptr), m_hContext(0), m_Mutex()
 {
-    LoadZqCryptoModule(path, verified);
+    LoadZqCryptoModule(path, verified, deleteOnFailure, why);
 }
 
 yxcZqCryptoManager::~yxcZqCryptoManager()
@@ -125,8 +226,24 @@ bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path)
 
 bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, const yxcZqModuleFile* verified)
 {
+    return LoadZqCryptoModule(path, verified, true, nullptr);
+}
+
+bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, const yxcZqModuleFile* verified,
+                                            bool deleteOnFailure, yxString* why)
+{
     // A second load would otherwise leak the open context and the loader's handle.
     UnLoadZqCryptoModule();
+    // broken: the file itself is at fault, and is deleted unless the caller keeps it.
+    const auto fail = [&](const std::string& reason, bool broken) {
+        if (why != nullptr) {
+            *why = reason;
+        }
+        if (broken && deleteOnFailure) {
+            yx::cmn::yxcFileUtil::Delete(path);
+        }
+        return false;
+    };
 
     // Only a file the loader refuses, or one that loads but is no usable module, is broken and
     // deleted; a load that failed for a reason of this process, or because the path no longer
@@ -139,10 +256,14 @@ bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, const yxcZqMod
         fileRefused = m_hModule == nullptr;
     }
     if (m_hModule == nullptr) {
-        if (fileRefused) {
-            yx::cmn::yxcFileUtil::Delete(path);
+        if (!fileRefused) {
+            return fail(
+                "its installed path no longer names the verified file, or this process cannot load it",
+                false);
         }
-        return false;
+        const char* error = dlerror();
+        return fail(std::string("the loader refuses it: ") + (error != nullptr ? error : "unknown error"),
+                    true);
     }
     yxfZqEntry entry = nullptr;
     if (void* symbol = dlsym(m_hModule, "getCZq_cu")) {
@@ -150,10 +271,18 @@ bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, const yxcZqMod
         std::memcpy(&entry, &symbol, sizeof entry);
     }
     m_pModule = entry != nullptr ? entry() : nullptr;
+    if (m_pModule == nullptr) {
+        return fail(entry == nullptr ? "it has no entry symbol getCZq_cu"
+                                     : "its entry returns no module object",
+                    true);
+    }
+    if (!HasOperations(m_pModule)) {
+        return fail("its operation table lacks an operation the product calls", true);
+    }
 
     int32_t status = -1;
     uint64_t context = 0;
-    if (m_pModule != nullptr && HasOperations(m_pModule)) {
+    {
         yx::cmn::yxcMutexLocker lock(m_Mutex);
         status = m_pModule->ops->Initialise(m_pModule, &context);
     }
@@ -162,8 +291,7 @@ bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, const yxcZqMod
         m_hContext = context;
         return true;
     }
-    yx::cmn::yxcFileUtil::Delete(path);
-    return false;
+    return fail("its initialisation fails with code " + std::to_string(status), true);
 }
 
 void yxcZqCryptoManager::UnLoadZqCryptoModule()

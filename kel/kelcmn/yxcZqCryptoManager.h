@@ -3,11 +3,14 @@
 // a lock.
 #pragma once
 
+#include "plat/yxcCodeSign.h"
 #include "yxCore/yxcMutex.h"
 #include "yxCore/yxfCore.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // ---- Binary interface of the vendor module --------------------------------------------------
 
@@ -80,6 +83,13 @@ class yxcTrustedOwners;
 } // namespace yx
 class yxcZqModuleFile;
 
+// What a module check found, for people who ask why a module is refused.
+struct yxsZqModuleReport {
+    yx::cmn::yxString fault; // "" when the module is verified, loads and initialises; else why not
+    yx::cmn::yxString team;  // the team the signature states ("" when it states none)
+    std::vector<yx::plat::yxsCertificateDescription> certificates; // as the signature carries them
+};
+
 // Process-wide singleton. GetInstance, SetInstance and FreeInstance take no lock: callers keep
 // them apart from each other and from the cipher calls.
 class yxcZqCryptoManager {
@@ -97,6 +107,18 @@ public:
     static void SetInstance(yxcZqCryptoManager* p);
     // Destroys the instance (unloading the module); false when there was none.
     static bool FreeInstance();
+
+    // The checks of GetInstance(path, trust), then a trial load and initialisation of the
+    // verified file, with the reason in report when one fails. Unlike GetInstance it keeps
+    // nothing and deletes nothing (a verified module that does not load stays where it is), and
+    // the instance is not touched. On success the loaded manager is returned for the caller's
+    // own use; otherwise none.
+    static std::unique_ptr<yxcZqCryptoManager> Diagnose(const yx::cmn::yxString& path,
+                                                        const yx::plat::yxcTrustedOwners& trust,
+                                                        yxsZqModuleReport& report);
+    // The same with root and this process's user trusted, as GetInstance(path).
+    static std::unique_ptr<yxcZqCryptoManager> Diagnose(const yx::cmn::yxString& path,
+                                                        yxsZqModuleReport& report);
 
     // Loads the module at path without verifying it; the product reaches this only through
     // GetInstance. The instance exists also when loading failed.
@@ -129,6 +151,16 @@ private:
     // On failure the file at path is deleted only when the loader refused it or it is no usable
     // module; never when the verified file could not be loaded by its path for a reason of ours.
     bool LoadZqCryptoModule(const yx::cmn::yxString& path, const yxcZqModuleFile* verified);
+    // The checks GetInstance makes on the opened file before it creates an instance; why: the
+    // failing one.
+    static std::unique_ptr<yx::plat::yxcStaticCode> Verify(const yxcZqModuleFile& file,
+                                                           yx::cmn::yxString* why);
+    // The constructor and the load above, except that deleteOnFailure false keeps the file
+    // whatever fails, and why, when given, says what failed.
+    yxcZqCryptoManager(const yx::cmn::yxString& path, const yxcZqModuleFile* verified, bool deleteOnFailure,
+                       yx::cmn::yxString* why);
+    bool LoadZqCryptoModule(const yx::cmn::yxString& path, const yxcZqModuleFile* verified,
+                            bool deleteOnFailure, yx::cmn::yxString* why);
 
     void* m_hModule;
     yxsZqModule* m_pModule;

@@ -1,7 +1,9 @@
 // kelinfo: makes, shows and checks a product's encrypted installation information, and keeps
 // its per-file version records. Everything it reads or writes goes through the product
-// classes and the vendor module, verified and loaded as the helper does it.
+// classes and the vendor module, verified and loaded as the helper does it. Its check command
+// says why the helper would refuse (kelInfoCheck.h).
 #include "kelDefine.h"
+#include "kelInfoCheck.h"
 #include "kelInfoCreate.h"
 #include "kelToolCli.h"
 #include "kelcUtil.h"
@@ -36,7 +38,8 @@ const kelsTOOL kTool = {
     "       kelinfo [--module PATH] verify [--changed] FILE\n"
     "       kelinfo [--module PATH] version get|remove [--program NAME] FILE-IN-PRODUCT\n"
     "       kelinfo [--module PATH] version set [--program NAME] FILE-IN-PRODUCT VERSION\n"
-    "       kelinfo [--module PATH] version up [--program NAME] FILE-IN-PRODUCT major|minor|build|revision",
+    "       kelinfo [--module PATH] version up [--program NAME] FILE-IN-PRODUCT major|minor|build|revision\n"
+    "       kelinfo check [--product DIR] [--quiet]",
     "\n"
     "Makes, shows and checks a product's encrypted installation information.\n"
     "\n"
@@ -46,6 +49,9 @@ const kelsTOOL kTool = {
     "  verify    check every recorded file: OK, FAILED or MISSING per file;\n"
     "            --changed prints only the files that are not OK\n"
     "  version   read, set, raise or remove the version record of one installed file\n"
+    "  check     (as root) make every check the uninstall helper makes on a request, through\n"
+    "            the helper's own code, and say why it would refuse: one line per check,\n"
+    "            ok or FAILED with the reason; it runs, writes and changes nothing\n"
     "\n"
     "Options:\n"
     "  --module PATH           the vendor crypto module (default: " KEL_SETTING_PRODUCT_DIR
@@ -57,17 +63,20 @@ const kelsTOOL kTool = {
     "  --version V             create: the version recorded (default 0001.0000.0000.0000)\n"
     "  --list                  show: one line per file\n"
     "  --changed               verify: only the files that differ\n"
+    "  --product DIR           check: the product folder (default: " KEL_SETTING_PRODUCT_DIR ")\n"
+    "  --quiet                 check: print only what is not ok\n"
     "  -h, --help              this text\n"
     "      --version           the program's version (as the only argument)\n"
     "\n"
     "Exit status:\n"
     "  0  success; verify: every recorded file matches\n"
     "  1  verify: a file is FAILED or MISSING; version: no verified record, or it was not written;\n"
-    "     create: the information file could not be written\n"
-    "  2  usage error, or input that cannot be read (module, information file, folder tree)\n",
+    "     create: the information file could not be written; check: the helper would refuse\n"
+    "  2  usage error, or input that cannot be read (module, information file, folder tree);\n"
+    "     check: not run as root\n",
 };
 
-enum OptionId { kModule = 1, kRoot, kOutput, kProgram, kSetVersion, kList, kChanged };
+enum OptionId { kModule = 1, kRoot, kOutput, kProgram, kSetVersion, kList, kChanged, kProduct, kQuiet };
 
 struct Options {
     std::string module = kel::cmn::kelZQ_CRYPTO_LIB_PATH;
@@ -339,6 +348,7 @@ std::string CheckCommand(const Options& options)
         {"show", {{kList}, {}, 2}},
         {"verify", {{kChanged}, {}, 2}},
         {"version", {{kProgram}, {}, 0}},
+        {"check", {{kProduct, kQuiet}, {}, 1}},
     };
     if (options.operands.empty()) {
         return "no command given";
@@ -349,11 +359,13 @@ std::string CheckCommand(const Options& options)
         return "unknown command '" + name + "'";
     }
     const Command& command = it->second;
-    static const std::map<int, const char*> names = {{kRoot, "--root"},       {kOutput, "--output"},
-                                                     {kProgram, "--program"}, {kSetVersion, "--version"},
-                                                     {kList, "--list"},       {kChanged, "--changed"}};
+    static const std::map<int, const char*> names = {
+        {kRoot, "--root"},          {kOutput, "--output"}, {kProgram, "--program"},
+        {kSetVersion, "--version"}, {kList, "--list"},     {kChanged, "--changed"},
+        {kProduct, "--product"},    {kQuiet, "--quiet"},   {kModule, "--module"}};
     for (const auto& [id, values] : options.given) {
-        if (id == kModule) {
+        // The check finds the module where the helper finds it, in the product folder.
+        if (id == kModule && name != "check") {
             continue;
         }
         if (std::find(command.allowed.begin(), command.allowed.end(), id) == command.allowed.end()) {
@@ -368,6 +380,9 @@ std::string CheckCommand(const Options& options)
         if (!options.Has(id)) {
             return name + " needs " + names.at(id);
         }
+    }
+    if (name == "check" && options.Has(kProduct) && options.One(kProduct).empty()) {
+        return "--product needs a folder";
     }
     if (name == "create" && options.Has(kProgram)) {
         for (const std::string& text : options.given.at(kProgram)) {
@@ -423,8 +438,9 @@ int main(int argc, char** argv)
     // "--version" alone asks for the program's version; after a command it is create's value.
     const bool versionValue = argc > 2;
     std::vector<kelsTOOL_OPTION> table = {
-        {"module", true, kModule},   {"root", true, kRoot},  {"output", true, kOutput},
-        {"program", true, kProgram}, {"list", false, kList}, {"changed", false, kChanged},
+        {"module", true, kModule},   {"root", true, kRoot},    {"output", true, kOutput},
+        {"program", true, kProgram}, {"list", false, kList},   {"changed", false, kChanged},
+        {"product", true, kProduct}, {"quiet", false, kQuiet},
     };
     if (versionValue) {
         table.push_back({"version", true, kSetVersion});
@@ -458,6 +474,15 @@ int main(int argc, char** argv)
     }
     if (command == "verify") {
         return Verify(options, options.operands[1]);
+    }
+    if (command == "check") {
+        // The helper's checks read what only root may read and lease what only root may lease:
+        // run as anyone else they would fail for reasons the helper never meets.
+        if (geteuid() != 0) {
+            Error(kTool, "check must be run as root, as the helper runs");
+            return kUnreadable;
+        }
+        return kelfRunInfoCheck(options.Has(kProduct) ? options.One(kProduct) : "", options.Has(kQuiet));
     }
     return Version(options);
 }

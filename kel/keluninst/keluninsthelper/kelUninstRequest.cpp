@@ -11,15 +11,14 @@
 
 using yx::cmn::yxString;
 
-namespace {
-
-// The owners the helper trusts: root, and in a sandbox build the user who built it. Decided
-// here alone; everything the request hands them to checks with them.
-const yx::plat::yxcTrustedOwners& TrustedOwners()
+// Decided here alone; everything the request hands them to checks with them.
+const yx::plat::yxcTrustedOwners& kelfUninstTrustedOwners()
 {
     static const yx::plat::yxcTrustedOwners owners(static_cast<uid_t>(KEL_SETTING_EXTRA_TRUSTED_UID));
     return owners;
 }
+
+namespace {
 
 // A request that fails unloads the module, so the next one verifies and loads it afresh.
 keleUninstResult UnloadAndRefuse(std::unique_ptr<kelcUtil>& util)
@@ -34,7 +33,7 @@ keleUninstResult UnloadAndRefuse(std::unique_ptr<kelcUtil>& util)
 
 keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::function<void()>& reply)
 {
-    const yx::plat::yxcTrustedOwners& trust = TrustedOwners();
+    const yx::plat::yxcTrustedOwners& trust = kelfUninstTrustedOwners();
     std::unique_ptr<kelcUtil> util;
     // Nothing is loaded from a place another user could have changed.
     if (!trust.IsTrustedPath(paths.productDir) || !trust.IsTrustedPath(paths.modulePath)) {

@@ -17,6 +17,19 @@ enum keleUninstResult {
                                   // the manager has been freed, the uninstaller did not run
 };
 
+namespace yx {
+namespace plat {
+class yxcTrustedOwners;
+} // namespace plat
+} // namespace yx
+
+// The owners the helper trusts with everything a request relies on: root, and in a sandbox
+// build the user who built it. Whoever checks what a request would find asks the same owners.
+const yx::plat::yxcTrustedOwners& kelfUninstTrustedOwners();
+
+// The uninstaller executable, relative to the product folder.
+#define KEL_UNINST_SUBPATH "KEL/keluninst.app/Contents/MacOS/keluninst"
+
 struct kelsUNINSTPATHS {
     const char* productDir; // the product folder
     const char* modulePath; // the vendor module

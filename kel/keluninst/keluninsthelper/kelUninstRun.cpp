@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -72,21 +74,37 @@ keleUninstRun RunInUnit(int fd, const char* path, bool script)
 
 } // namespace
 
-int kelfOpenUninstaller(const char* path, const yx::plat::yxcTrustedOwners& owners)
+int kelfOpenUninstaller(const char* path, const yx::plat::yxcTrustedOwners& owners, std::string* why)
 {
-    if (path == nullptr || !owners.IsTrustedPath(path)) {
+    const auto refuse = [why](const std::string& reason) {
+        if (why != nullptr) {
+            *why = reason;
+        }
         return -1;
+    };
+    if (path == nullptr) {
+        return refuse("no path is given");
+    }
+    yx::plat::yxsTrustFault fault;
+    if (!owners.CheckPath(path, &fault)) {
+        return refuse(yx::plat::yxfTrustFaultText(fault));
     }
     yx::plat::yxcFd fd(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.IsOpen()) {
-        return -1;
+        return refuse(std::string("it cannot be opened: ") + std::strerror(errno));
     }
     struct stat st {};
     const bool trusted = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
                          owners.IsTrustedOwner(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    if (!trusted || fcntl(fd.Get(), F_SETSIG, kLeaseSignal) != 0 ||
-        fcntl(fd.Get(), F_SETLEASE, F_RDLCK) != 0) {
-        return -1;
+    if (!trusted) {
+        return refuse("what was opened is not a regular file that only the trusted owners can change");
+    }
+    if (fcntl(fd.Get(), F_SETSIG, kLeaseSignal) != 0 || fcntl(fd.Get(), F_SETLEASE, F_RDLCK) != 0) {
+        const int error = errno;
+        return refuse(error == EAGAIN
+                          ? std::string("no read lease can be taken: someone has it open for writing")
+                          : std::string("no read lease can be taken on its file system: ") +
+                                std::strerror(error));
     }
     return fd.Release();
 }

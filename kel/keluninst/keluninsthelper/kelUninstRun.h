@@ -49,6 +49,8 @@
 // The uninstaller's own exit status is never looked at, either way.
 #pragma once
 
+#include <string>
+
 namespace yx {
 namespace plat {
 class yxcTrustedOwners;
@@ -56,8 +58,10 @@ class yxcTrustedOwners;
 } // namespace yx
 
 // The uninstaller at path, open for reading and leased, when it is a regular file that owners
-// alone can change and nobody has open for writing; -1 otherwise. The caller closes it.
-int kelfOpenUninstaller(const char* path, const yx::plat::yxcTrustedOwners& owners);
+// alone can change and nobody has open for writing; -1 otherwise, and then why (when given)
+// says which of these failed. The caller closes it.
+int kelfOpenUninstaller(const char* path, const yx::plat::yxcTrustedOwners& owners,
+                        std::string* why = nullptr);
 
 // How a run ended.
 enum keleUninstRun {

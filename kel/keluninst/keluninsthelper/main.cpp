@@ -16,7 +16,7 @@ using namespace yx::plat;
 namespace {
 
 // The uninstaller executable; known to this file only.
-constexpr char kelUNINST_PATH[] = KEL_SETTING_PRODUCT_DIR "KEL/keluninst.app/Contents/MacOS/keluninst";
+constexpr char kelUNINST_PATH[] = KEL_SETTING_PRODUCT_DIR KEL_UNINST_SUBPATH;
 
 constexpr char kelRUN_DIR[] = KEL_SETTING_RUN_DIR;
 

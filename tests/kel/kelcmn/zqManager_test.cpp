@@ -133,6 +133,50 @@ TEST_F(ZqManager, GetInstanceOutcomes)
     }
 }
 
+// Diagnose makes GetInstance's checks and the load, says which one fails, and keeps nothing:
+// no instance, no file deleted. It succeeds exactly where GetInstance gives a working instance.
+TEST_F(ZqManager, DiagnoseNamesTheFailingCheckAndKeepsEverything)
+{
+    const char* const phrases[] = {
+        "",
+        "not signed",
+        "does not meet the requirement of the vendor's team",
+        "does not meet the requirement of the vendor's team",
+        "signed by an untrusted certificate chain",
+        "designated requirement does not end with the vendor's team",
+        "the loader refuses it",
+        "its initialisation fails with code",
+        "no entry symbol",
+        "its entry returns no module object",
+    };
+    static_assert(sizeof phrases / sizeof phrases[0] == sizeof kOutcomes / sizeof kOutcomes[0],
+                  "one per outcome");
+    for (size_t i = 0; i < sizeof kOutcomes / sizeof kOutcomes[0]; ++i) {
+        const Outcome& o = kOutcomes[i];
+        SCOPED_TRACE(o.name);
+        const std::string path = Install(o.built);
+        yxsZqModuleReport report;
+        const std::unique_ptr<yxcZqCryptoManager> trial = yxcZqCryptoManager::Diagnose(path, report);
+        EXPECT_EQ(trial != nullptr, o.works);
+        EXPECT_EQ(report.fault.empty(), o.works) << report.fault;
+        EXPECT_NE(report.fault.find(phrases[i]), std::string::npos) << report.fault;
+        EXPECT_TRUE(yxtest::Exists(path));
+        EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), nullptr);
+        if (trial) {
+            EXPECT_TRUE(RoundTrips(trial.get()));
+        }
+        if (std::string(o.built) != ZQCF_UNSIGNED_PATH) {
+            // The signer's claimed team and both certificates are reported, verified or not.
+            EXPECT_FALSE(report.team.empty());
+            EXPECT_GE(report.certificates.size(), 2u);
+        }
+        unlink(path.c_str());
+    }
+    yxsZqModuleReport report;
+    EXPECT_EQ(yxcZqCryptoManager::Diagnose(m_dir.PathOf("absent.dylib"), report), nullptr);
+    EXPECT_NE(report.fault.find("cannot be read"), std::string::npos) << report.fault;
+}
+
 TEST_F(ZqManager, MissingFileAndEmptyPathGiveNoInstance)
 {
     EXPECT_EQ(yxcZqCryptoManager::GetInstance(m_dir.PathOf("absent.dylib")), nullptr);

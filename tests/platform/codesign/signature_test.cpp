@@ -381,6 +381,49 @@ TEST_F(SignatureTest, AnotherLengthThanSignedIsAHashMismatch)
     EXPECT_EQ(cstest::Check(PathOf("longer"), cstest::VendorRequirement()), yxeSignStatus::HashMismatch);
 }
 
+// The certificates a block carries, with subject and dates as the openssl command reads them
+// from the leaf the file was signed with; also for a signature that does not meet the vendor's
+// requirement.
+TEST_F(SignatureTest, ClaimedDescriptionCarriesTheLeafsSubjectAndDates)
+{
+    for (const std::string identity : {"vendor", "otherteam"}) {
+        const std::string path = SignedSample("dates-" + identity, identity);
+        std::unique_ptr<yxcStaticCode> code;
+        ASSERT_EQ(yxcStaticCode::CreateWithPath(path, code), yxeSignStatus::Ok);
+        yxsSignatureDescription description;
+        code->CopyClaimedDescription(description);
+        const std::vector<yxsCertificateDescription>& certs = description.certificates;
+        EXPECT_GE(certs.size(), 2u) << identity; // the leaf and its developer CA
+
+        const std::string leaf = std::string(YX_TEST_PKI_DIR) + "/" + identity + ".pem";
+        const std::string out = PathOf("dates-" + identity + ".txt");
+        ASSERT_TRUE(cstest::Run({"/bin/sh", "-c",
+                                 std::string(YX_TEST_OPENSSL) +
+                                     " x509 -noout -subject -startdate -enddate -dateopt iso_8601 -in '" +
+                                     leaf + "' > '" + out + "'"}));
+        const std::vector<uint8_t> bytes = yxtest::ReadBytes(out);
+        const std::string oracle(bytes.begin(), bytes.end());
+        // subject=CN = ..., OU = ..., O = ...\nnotBefore=2026-12-14 03:10:43Z\nnotAfter=...Z\n
+        const auto field = [&oracle](const std::string& name) {
+            const size_t at = oracle.find(name + "=");
+            const size_t end = oracle.find('\n', at);
+            return at == std::string::npos || end == std::string::npos
+                       ? std::string()
+                       : oracle.substr(at + name.size() + 1, end - at - name.size() - 1);
+        };
+        const std::string subject = field("subject");
+        ASSERT_FALSE(subject.empty()) << oracle;
+        const auto it = std::find_if(certs.begin(), certs.end(), [&](const yxsCertificateDescription& c) {
+            return c.subject == subject;
+        });
+        ASSERT_NE(it, certs.end()) << identity << ": " << subject;
+        // openssl writes "YYYY-MM-DD HH:MM:SSZ"; the layer says " UTC".
+        EXPECT_EQ(it->notBefore + "|" + it->notAfter,
+                  field("notBefore").substr(0, 19) + " UTC|" + field("notAfter").substr(0, 19) + " UTC")
+            << oracle;
+    }
+}
+
 namespace {
 
 // The length of the block a signed file carries, from its trailer.

@@ -102,6 +102,48 @@ TEST_F(TrustedOwners, PathsPassOnlyWhenNoOtherUserCanChangeThem)
     EXPECT_FALSE(root.IsTrustedPath(""));
 }
 
+// Why a path is refused: the first component that breaks the rule, its owner and mode, and the
+// rule. Every refusal names one, and passing paths leave the fault untouched.
+TEST_F(TrustedOwners, RefusalsNameTheFirstComponentAndItsRule)
+{
+    const struct {
+        const char* rel;
+        const char* at; // the component named, relative to the fixture
+        const char* mode;
+        const char* rule;
+    } cases[] = {
+        {"t/groupw/file", "t/groupw", "0775", "writable by group or others"},
+        {"t/ok/groupw", "t/ok/groupw", "0664", "writable by group or others"},
+        {"t/ok/foreign", "t/ok/foreign", "0644", "owned by someone other than root"},
+        {"t/foreigndir/file", "t/foreigndir", "0755", "owned by someone other than root"},
+        {"t/ok/missing", "t/ok/missing", nullptr, "does not exist"},
+        {"t/ok/file/below", "t/ok/file", nullptr, "not a folder"},
+        {"t/sticky", "t/sticky", "1777", "sticky folder"},
+        {"t/ok/tountrusted", "t/groupw", "0775", "writable by group or others"},
+        {"t/ok/loop", "t/ok/loop", "0777", "symbolic link too many"},
+    };
+    const yxcTrustedOwners root;
+    for (const auto& c : cases) {
+        yx::plat::yxsTrustFault fault;
+        EXPECT_FALSE(root.CheckPath(Path(c.rel), &fault)) << c.rel;
+        EXPECT_EQ(fault.path, Path(c.at)) << c.rel;
+        EXPECT_EQ(fault.looked, c.mode != nullptr) << c.rel;
+        EXPECT_NE(fault.rule.find(c.rule), std::string::npos) << c.rel << ": " << fault.rule;
+        const std::string text = yx::plat::yxfTrustFaultText(fault);
+        EXPECT_EQ(text.rfind(Path(c.at), 0), 0u) << text;
+        if (c.mode != nullptr) {
+            EXPECT_NE(text.find(std::string("mode ") + c.mode), std::string::npos) << text;
+        }
+    }
+    yx::plat::yxsTrustFault fault;
+    fault.rule = "untouched";
+    EXPECT_TRUE(root.CheckPath(Path("t/ok/link"), &fault));
+    EXPECT_EQ(fault.rule, "untouched");
+    EXPECT_TRUE(root.CheckPath(Path("t/ok/file"), nullptr));
+    EXPECT_FALSE(root.CheckPath("", &fault));
+    EXPECT_NE(fault.rule.find("empty"), std::string::npos);
+}
+
 TEST_F(TrustedOwners, RelativePathsIncludeTheWorkingFolder)
 {
     const yxcTrustedOwners root;

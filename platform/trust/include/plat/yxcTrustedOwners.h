@@ -23,6 +23,19 @@
 namespace yx {
 namespace plat {
 
+// The first component of a path that breaks the rule, and how, for people who ask why a path
+// is not trusted.
+struct yxsTrustFault {
+    std::string path;    // the component as walked (links followed); "" when the path is unusable
+    bool looked = false; // owner and mode were read
+    uid_t owner = 0;
+    mode_t mode = 0;
+    std::string rule; // the rule it breaks, as a sentence without the path
+};
+
+// "<path> (owner uid N, mode 0775): <rule>", or the rule alone when there is no path.
+std::string yxfTrustFaultText(const yxsTrustFault& fault);
+
 class yxcTrustedOwners {
 public:
     // Root alone.
@@ -34,6 +47,8 @@ public:
     // True when path exists and passes (relative paths are taken from the working folder,
     // whose own path must pass too).
     bool IsTrustedPath(const std::string& path) const;
+    // The same check; when it fails and fault is given, the first component that breaks it.
+    bool CheckPath(const std::string& path, yxsTrustFault* fault) const;
 
 private:
     uid_t m_extra;

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -46,6 +48,9 @@ bool ReadLink(const std::string& path, std::string& target)
     return true;
 }
 
+constexpr char kUntrustedOwner[] = "is owned by someone other than root (or the build's trusted user)";
+constexpr char kWritable[] = "is writable by group or others";
+
 bool WritableByOthers(const struct stat& st)
 {
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
@@ -64,14 +69,31 @@ bool yxcTrustedOwners::IsTrustedOwner(uid_t uid) const
 
 bool yxcTrustedOwners::IsTrustedPath(const std::string& path) const
 {
-    if (path.empty() || path.find('\0') != std::string::npos) {
+    return CheckPath(path, nullptr);
+}
+
+bool yxcTrustedOwners::CheckPath(const std::string& path, yxsTrustFault* fault) const
+{
+    yxsTrustFault ignored;
+    yxsTrustFault& why = fault != nullptr ? *fault : ignored;
+    // Records why the walk stops at component at, with what lstat said of it when it said anything.
+    const auto refuse = [&why](const std::string& at, const struct stat* seen, const std::string& rule) {
+        why.path = at;
+        why.looked = seen != nullptr;
+        why.owner = seen != nullptr ? seen->st_uid : 0;
+        why.mode = seen != nullptr ? seen->st_mode : 0;
+        why.rule = rule;
         return false;
+    };
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        return refuse("", nullptr, "the path is empty or holds a zero byte");
     }
     std::deque<std::string> pending;
     if (path[0] != '/') {
         char cwd[PATH_MAX];
         if (getcwd(cwd, sizeof cwd) == nullptr) {
-            return false;
+            return refuse("", nullptr,
+                          std::string("the working folder cannot be named: ") + std::strerror(errno));
         }
         AppendComponents(cwd, pending, false);
     }
@@ -84,18 +106,25 @@ bool yxcTrustedOwners::IsTrustedPath(const std::string& path) const
         bool sticky;
     };
     struct stat st {};
-    if (lstat("/", &st) != 0 || !IsTrustedOwner(st.st_uid) || WritableByOthers(st)) {
-        return false;
+    if (lstat("/", &st) != 0) {
+        return refuse("/", nullptr, std::string("cannot be looked at: ") + std::strerror(errno));
+    }
+    if (!IsTrustedOwner(st.st_uid)) {
+        return refuse("/", &st, kUntrustedOwner);
+    }
+    if (WritableByOthers(st)) {
+        return refuse("/", &st, kWritable);
     }
     std::vector<Folder> walked = {{"", false}};
     int links = 0;
     bool lastIsFile = false;
+    std::string lastFile;
 
     while (!pending.empty()) {
         const std::string name = pending.front();
         pending.pop_front();
         if (lastIsFile) {
-            return false; // a component below a file
+            return refuse(lastFile, nullptr, "is not a folder, yet the path goes on below it");
         }
         if (name == ".") {
             continue;
@@ -107,14 +136,22 @@ bool yxcTrustedOwners::IsTrustedPath(const std::string& path) const
             continue;
         }
         const std::string full = walked.back().path + "/" + name;
-        if (lstat(full.c_str(), &st) != 0 || !IsTrustedOwner(st.st_uid)) {
-            return false;
+        if (lstat(full.c_str(), &st) != 0) {
+            return refuse(full, nullptr,
+                          errno == ENOENT ? std::string("does not exist")
+                                          : std::string("cannot be looked at: ") + std::strerror(errno));
+        }
+        if (!IsTrustedOwner(st.st_uid)) {
+            return refuse(full, &st, kUntrustedOwner);
         }
         if (S_ISLNK(st.st_mode)) {
             // The link stands or falls with its folder; its target is walked from there.
             std::string target;
-            if (++links > kMaxLinks || !ReadLink(full, target)) {
-                return false;
+            if (++links > kMaxLinks) {
+                return refuse(full, &st, "is one symbolic link too many (at most 40 are followed)");
+            }
+            if (!ReadLink(full, target)) {
+                return refuse(full, &st, "is a symbolic link that cannot be read");
             }
             if (target[0] == '/') {
                 walked.resize(1);
@@ -124,16 +161,36 @@ bool yxcTrustedOwners::IsTrustedPath(const std::string& path) const
         }
         const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
         if (WritableByOthers(st) && !sticky) {
-            return false;
+            return refuse(full, &st, kWritable);
         }
         if (S_ISDIR(st.st_mode)) {
             walked.push_back({full, WritableByOthers(st)});
         } else {
             lastIsFile = true;
+            lastFile = full;
         }
     }
     // A folder others may add names to is no place to rely on.
-    return !walked.back().sticky || lastIsFile;
+    if (walked.back().sticky && !lastIsFile) {
+        struct stat last {};
+        const bool seen = lstat(walked.back().path.c_str(), &last) == 0;
+        return refuse(walked.back().path, seen ? &last : nullptr,
+                      "is a sticky folder that others may write, so anyone could add a name to it");
+    }
+    return true;
+}
+
+std::string yxfTrustFaultText(const yxsTrustFault& fault)
+{
+    if (fault.path.empty()) {
+        return fault.rule;
+    }
+    if (!fault.looked) {
+        return fault.path + ": " + fault.rule;
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(fault.mode & 07777));
+    return fault.path + " (owner uid " + std::to_string(fault.owner) + ", mode " + mode + "): " + fault.rule;
 }
 
 } // namespace plat

@@ -1,0 +1,16 @@
+// The state of a systemd unit, as systemd reports it, for tools that explain the service.
+#pragma once
+
+#include <string>
+
+namespace yx {
+namespace plat {
+
+// "<ActiveState> (<SubState>)" of unit (for example "active (listening)"), or "not loaded"
+// when systemd knows no such unit. False, with why, when the system was not booted with
+// systemd or its bus cannot be asked. Reads only: it starts, loads into memory or changes
+// nothing that systemd would not load for any reader of the unit's properties.
+bool yxfSvcUnitState(const std::string& unit, std::string& state, std::string& why);
+
+} // namespace plat
+} // namespace yx
