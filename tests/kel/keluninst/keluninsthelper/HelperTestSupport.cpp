@@ -1,5 +1,8 @@
 #include "HelperTestSupport.h"
 
+#include "kelcCrypto.h"
+#include "yxcZqCryptoManager.h"
+
 #include "yxTestTempDir.h"
 
 #include <fcntl.h>
@@ -185,6 +188,19 @@ int RunShell(const std::string& command, std::string& output)
     }
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string EncryptInfo(const std::string& xml)
+{
+    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(ZQCF_PATH);
+    const std::string out = FreshDir() + "/info";
+    bool ok = false;
+    if (manager != nullptr) {
+        kelcCrypto crypto(manager);
+        ok = crypto.EncryptStringToFile(xml, out);
+    }
+    yxcZqCryptoManager::FreeInstance();
+    return ok ? ReadText(out) : "";
 }
 
 } // namespace helpertest

@@ -78,6 +78,8 @@ std::string FreshDir();
 std::string Script(const std::string& body);
 // Appends one byte to a file.
 bool AlterFile(const std::string& path);
+// Information text encrypted by the test module, as the product writes it ("" on failure).
+std::string EncryptInfo(const std::string& xml);
 
 // Starts the sandbox helper (removing a stale socket first) and waits until it listens.
 // launcher: words run before the helper's path (a wrapper such as faketime).

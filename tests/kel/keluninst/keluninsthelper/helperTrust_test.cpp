@@ -3,9 +3,7 @@
 // started by hand from a dirty state. The helper runs as root (these tests do); the attacker
 // is a child process switched to an unused uid.
 #include "HelperTestSupport.h"
-#include "kelcCrypto.h"
 #include "kelcUtil.h"
-#include "yxcZqCryptoManager.h"
 
 #include <gtest/gtest.h>
 
@@ -68,20 +66,6 @@ bool WriteFile(const std::string& path, const std::string& bytes, mode_t mode)
         }
     }
     return chmod(path.c_str(), mode) == 0;
-}
-
-// Encrypted information text, as the product writes it.
-std::string EncryptInfo(const std::string& xml)
-{
-    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(ZQCF_PATH);
-    const std::string out = FreshDir() + "/info";
-    bool ok = false;
-    if (manager != nullptr) {
-        kelcCrypto crypto(manager);
-        ok = crypto.EncryptStringToFile(xml, out);
-    }
-    yxcZqCryptoManager::FreeInstance();
-    return ok ? ReadText(out) : "";
 }
 
 // An information file to lie beside the uninstaller that vouches for the file with hash.

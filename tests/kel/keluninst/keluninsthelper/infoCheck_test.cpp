@@ -3,8 +3,6 @@
 // that very state. The check runs first, and must leave the folder exactly as it found it.
 #include "HelperTestSupport.h"
 #include "kelDefine.h"
-#include "kelcCrypto.h"
-#include "yxcZqCryptoManager.h"
 
 #include <gtest/gtest.h>
 
@@ -59,20 +57,6 @@ Snapshot Take(const std::string& root)
         }
     }
     return snap;
-}
-
-// Encrypted information text, as the product writes it.
-std::string EncryptInfo(const std::string& xml)
-{
-    yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(ZQCF_PATH);
-    const std::string out = FreshDir() + "/info";
-    bool ok = false;
-    if (manager != nullptr) {
-        kelcCrypto crypto(manager);
-        ok = crypto.EncryptStringToFile(xml, out);
-    }
-    yxcZqCryptoManager::FreeInstance();
-    return ok ? ReadText(out) : "";
 }
 
 bool Replace(const std::string& path, const std::string& bytes)
