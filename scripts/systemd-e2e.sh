@@ -433,7 +433,11 @@ socket_fine() {
 
 genuine() {
     ask "$uninstaller" 20000
-    [ $status -eq 0 ] || return 1
+    if [ $status -ne 0 ]; then
+        # The helper says nothing; its unit's journal says how it ended.
+        note "the helper's journal: $(inside journalctl -b --no-pager -o cat -u "$service_unit" | tail -n 8 | paste -sd '|')"
+        return 1
+    fi
     note "the uninstaller recorded: $(inside cat "$record")"
     [ "$(runs)" -eq 1 ] &&
         inside grep -q ' euid=0 user=root payload=removed ' "$record" &&

@@ -161,13 +161,16 @@ const Mount* Covering(const std::vector<Mount>& table, const std::string& path)
 
 bool MayRead(const std::vector<Mount>& table, const Mount& mount, int depth);
 
-// Every layer of an overlay, as its options list them, placed in the table and judged.
+// Every layer of an overlay that the table can place, judged. A layer it cannot place (a relative
+// path, one no mount covers, or one that only the overlay itself covers, as in a container whose
+// root is an overlay over the host's folders) was named in the namespace of whoever mounted it:
+// root of this user namespace, since the overlay is in the peer's own table. Such a layer is
+// root's doing, and the deadline on reading covers it.
 bool OverlayLayersMayBeRead(const std::vector<Mount>& table, const Mount& overlay, int depth)
 {
     if (depth >= kOverlayDepthMax) {
         return false;
     }
-    bool anyLayer = false;
     for (const std::string& option : Split(overlay.superOptions, ',')) {
         const size_t eq = option.find('=');
         if (eq == std::string::npos) {
@@ -184,13 +187,12 @@ bool OverlayLayersMayBeRead(const std::vector<Mount>& table, const Mount& overla
             }
             const std::string layer = Unescape(raw);
             const Mount* holder = layer[0] == '/' ? Covering(table, layer) : nullptr;
-            if (!holder || !MayRead(table, *holder, depth + 1)) {
+            if (holder && holder->id != overlay.id && !MayRead(table, *holder, depth + 1)) {
                 return false;
             }
-            anyLayer = true;
         }
     }
-    return anyLayer;
+    return true;
 }
 
 bool MayRead(const std::vector<Mount>& table, const Mount& mount, int depth)

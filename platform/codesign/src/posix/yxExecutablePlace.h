@@ -9,18 +9,21 @@
 //  - an executable whose mount does not appear in the peer's own mount table (reached through
 //    another namespace's /proc/<pid>/root, or a descriptor passed in from one);
 //  - an executable on fuse, fuseblk or fuse.<subtype>;
-//  - an executable on an overlay with a layer on any of these, or a layer that cannot be placed
-//    (a relative path, or one no mount of the table covers); overlays over overlays are
-//    followed a few levels deep, deeper ones are refused.
+//  - an executable on an overlay with a layer on any of these; overlays over overlays are
+//    followed a few levels deep, deeper ones are refused. A layer the peer's table cannot place
+//    (a relative path, or a path of the mounter's namespace, as under a container's overlay
+//    root) is not grounds for refusal: see below.
 // The executable is opened O_PATH (no open request), its mount read from
 // /proc/self/fdinfo (statfs and statx would ask the file system), and the mount looked up in
 // /proc/<pid>/mountinfo, which only prints what the kernel keeps. A genuine client in another
 // mount namespace of the same user namespace (a sandboxed service) reads as any other.
 //
 // Overlay layers are matched by path against the mount points of the table, as the overlay
-// records them at mount time; a layer reached through a symbolic link could be misplaced. Only
-// root can mount an overlay in the checker's user namespace, so that takes root's own doing;
-// the deadline on reading the executable (the sender check's) is what covers it.
+// records them at mount time; a layer reached through a symbolic link could be misplaced, and one
+// named in another mount namespace cannot be placed at all. Only root can mount an overlay in a
+// mount namespace of the checker's user namespace (mounts made in a less privileged namespace
+// never propagate into it), so either takes root's own doing; the deadline on reading the
+// executable (the sender check's) is what covers it.
 #pragma once
 
 #include "plat/yxcCodeSign.h"
