@@ -2,6 +2,7 @@
 
 #include "posix/yxcStaticCodeImpl.h"
 
+#include "general/yxOpenSslFree.h"
 #include "general/yxRequirement.h"
 #include "general/yxTrustAnchor.h"
 
@@ -12,14 +13,6 @@
 
 namespace yx {
 namespace plat {
-
-namespace {
-
-struct CertFree {
-    void operator()(X509* p) const { X509_free(p); }
-};
-
-} // namespace
 
 bool yxfCheckRequirementText(const std::string& text, std::string& why)
 {

@@ -1,6 +1,7 @@
 #include "yxCmsBlock.h"
 
 #include "yxCmsShape.h"
+#include "yxOpenSslFree.h"
 #include "yxTrustAnchor.h"
 #include "yxValidityDates.h"
 
@@ -21,24 +22,6 @@ namespace plat {
 
 namespace {
 
-struct CmsFree {
-    void operator()(CMS_ContentInfo* p) const { CMS_ContentInfo_free(p); }
-};
-struct BioFree {
-    void operator()(BIO* p) const { BIO_free(p); }
-};
-struct StoreFree {
-    void operator()(X509_STORE* p) const { X509_STORE_free(p); }
-};
-struct StoreCtxFree {
-    void operator()(X509_STORE_CTX* p) const { X509_STORE_CTX_free(p); }
-};
-struct CertsFree {
-    void operator()(STACK_OF(X509)* p) const { sk_X509_pop_free(p, X509_free); }
-};
-struct SignersFree {
-    void operator()(STACK_OF(X509)* p) const { sk_X509_free(p); }
-};
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
 
 // Keys a code signature may use: RSA up to 4096 bits, or elliptic curves up to P-521. Anything
@@ -246,7 +229,7 @@ yxeSignStatus VerifyDecoded(CMS_ContentInfo* cms, std::vector<yxsCertFacts>& cha
     if (CMS_verify(cms, nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1) {
         return yxeSignStatus::BadSignature;
     }
-    std::unique_ptr<STACK_OF(X509), SignersFree> signers(CMS_get0_signers(cms));
+    std::unique_ptr<STACK_OF(X509), CertRefsFree> signers(CMS_get0_signers(cms));
     if (!signers || sk_X509_num(signers.get()) != 1) {
         return yxeSignStatus::BadSignature;
     }

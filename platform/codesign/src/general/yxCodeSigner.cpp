@@ -4,6 +4,7 @@
 #include "plat/yxcCodeSign.h"
 #include "yxCmsBlock.h"
 #include "yxCodeDirectory.h"
+#include "yxOpenSslFree.h"
 #include "yxRequirement.h"
 #include "yxSignedLayout.h"
 #include "yxSigningKey.h"
@@ -29,16 +30,6 @@ namespace yx {
 namespace plat {
 
 namespace {
-
-struct BioFree {
-    void operator()(BIO* p) const { BIO_free(p); }
-};
-struct CertFree {
-    void operator()(X509* p) const { X509_free(p); }
-};
-struct CertsFree {
-    void operator()(STACK_OF(X509)* p) const { sk_X509_pop_free(p, X509_free); }
-};
 
 struct Identity {
     yxcSigningKey key;

@@ -4,6 +4,8 @@
 
 #include "yxSigningKey.h"
 
+#include "yxOpenSslFree.h"
+
 #include <openssl/bio.h>
 #include <openssl/engine.h>
 #include <openssl/err.h>
@@ -23,10 +25,6 @@ namespace plat {
 namespace {
 
 constexpr size_t kPinMax = 256;
-
-struct BioFree {
-    void operator()(BIO* p) const { BIO_free(p); }
-};
 
 struct PassState {
     const std::string* passphrase;

@@ -1,5 +1,6 @@
 #include "yxTimestamp.h"
 
+#include "yxOpenSslFree.h"
 #include "yxValidityDates.h"
 
 #include <openssl/bio.h>
@@ -20,9 +21,6 @@ namespace {
 constexpr size_t kReplyMax = 64 * 1024;
 constexpr int kTimeoutSeconds = 30;
 
-struct BioFree {
-    void operator()(BIO* p) const { BIO_free_all(p); }
-};
 struct ReqFree {
     void operator()(TS_REQ* p) const { TS_REQ_free(p); }
 };
@@ -37,12 +35,6 @@ struct InfoFree {
 };
 struct VerifyCtxFree {
     void operator()(TS_VERIFY_CTX* p) const { TS_VERIFY_CTX_free(p); }
-};
-struct StoreFree {
-    void operator()(X509_STORE* p) const { X509_STORE_free(p); }
-};
-struct CertsFree {
-    void operator()(STACK_OF(X509)* p) const { sk_X509_free(p); }
 };
 struct OpenSslFree {
     void operator()(char* p) const { OPENSSL_free(p); }
@@ -227,7 +219,7 @@ bool yxfDescribeTimestamp(CMS_SignerInfo* si, std::string& time, std::string& au
     }
     time = yxfFormatUtc(when);
     authority.clear();
-    std::unique_ptr<STACK_OF(X509), CertsFree> signers(PKCS7_get0_signers(token.get(), nullptr, 0));
+    std::unique_ptr<STACK_OF(X509), CertRefsFree> signers(PKCS7_get0_signers(token.get(), nullptr, 0));
     if (signers && sk_X509_num(signers.get()) == 1) {
         char* name = X509_NAME_oneline(X509_get_subject_name(sk_X509_value(signers.get(), 0)), nullptr, 0);
         authority = name ? name : "";

@@ -1,6 +1,7 @@
 #include "yxcStaticCodeImpl.h"
 
 #include "yxCmsBlock.h"
+#include "yxOpenSslFree.h"
 #include "yxTrustAnchor.h"
 #include "yxValidityDates.h"
 
@@ -11,12 +12,6 @@
 
 namespace yx {
 namespace plat {
-
-namespace {
-struct CertFree {
-    void operator()(X509* p) const { X509_free(p); }
-};
-} // namespace
 
 yxeSignStatus yxcStaticCodeImpl::Create(int fd, bool keepCopy, std::unique_ptr<yxcStaticCodeImpl>& out)
 {
