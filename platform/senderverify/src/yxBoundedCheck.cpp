@@ -103,9 +103,9 @@ yxeBoundedResult yxfRunBounded(uid_t owner, int deadlineMs, std::initializer_lis
     char byte = 0;
     ssize_t got = -1;
     for (;;) {
+        // Rounded up: a wait cut to whole milliseconds must not end before the deadline.
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                .count();
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         pollfd p{verdict[0], POLLIN, 0};
         const int n = poll(&p, 1, static_cast<int>(std::max<long long>(0, left)));
         if (n < 0 && errno == EINTR) {
