@@ -5,6 +5,7 @@
 //   codesign_bench [MiB] [rounds]      defaults: 64 MiB, 9 rounds
 #include "plat/yxcCodeSign.h"
 #include "plat/yxcCodeSigner.h"
+#include "support/BenchStats.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -87,11 +88,7 @@ double OpensslOnce(const std::string& path)
     return ms;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchstats::Median;
 
 } // namespace
 

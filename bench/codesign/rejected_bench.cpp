@@ -17,6 +17,7 @@
 #include "plat/yxBoundedCheck.h"
 #include "plat/yxcCodeSign.h"
 #include "plat/yxcCodeSigner.h"
+#include "support/BenchStats.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -42,17 +43,10 @@ using namespace yx::plat;
 
 namespace {
 
-const std::string kRequirement =
-    "identifier \"" YX_BENCH_UNINST_ID
-    "\" and anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] "
-    "/* exists */ and certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and certificate "
-    "leaf[subject.OU] = " YX_BENCH_TEAM_ID;
+// The requirement the helper asks of its client.
+const std::string kRequirement = yxfDefaultRequirement(YX_BENCH_UNINST_ID, YX_BENCH_TEAM_ID);
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchstats::Median;
 
 double CpuMs()
 {

@@ -13,6 +13,8 @@
 //
 //   sendercheck_bench [rounds]      default 400
 #include "plat/yxcCodeSign.h"
+#include "plat/yxcCodeSigner.h"
+#include "support/BenchStats.h"
 
 #include <openssl/cms.h>
 #include <openssl/pem.h>
@@ -43,17 +45,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string kRequirement =
-    "identifier \"" YX_BENCH_UNINST_ID
-    "\" and anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] "
-    "/* exists */ and certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and certificate "
-    "leaf[subject.OU] = " YX_BENCH_TEAM_ID;
+// The requirement the helper asks of its client.
+const std::string kRequirement = yxfDefaultRequirement(YX_BENCH_UNINST_ID, YX_BENCH_TEAM_ID);
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchstats::Median;
 
 template <typename F>
 double TimeMs(F&& f)

@@ -17,7 +17,7 @@ using yx::cmn::yxcHash;
 
 namespace {
 
-constexpr size_t BLOCK = 16 * 1024;
+constexpr size_t kBlock = 16 * 1024;
 
 std::vector<unsigned char> Pattern(size_t n)
 {
@@ -28,12 +28,12 @@ std::vector<unsigned char> Pattern(size_t n)
     return v;
 }
 
-const std::vector<unsigned char> kData = Pattern(BLOCK + 64);
+const std::vector<unsigned char> kData = Pattern(kBlock + 64);
 const std::vector<unsigned char> kKey = Pattern(32);
 
 void Bytes(benchmark::State& state)
 {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(BLOCK));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBlock));
 }
 
 // ---- digests ----
@@ -49,19 +49,19 @@ void OursDigest(benchmark::State& state, Digest d, bool instructions)
         switch (d) {
         case Digest::Sha1:
             h.SHA1Init();
-            h.SHA1Update(kData.data(), BLOCK);
+            h.SHA1Update(kData.data(), kBlock);
             h.SHA1Finish();
             h.GetSHA1(out);
             break;
         case Digest::Sha256:
             h.SHA2Init();
-            h.SHA2Update(kData.data(), BLOCK);
+            h.SHA2Update(kData.data(), kBlock);
             h.SHA2Finish();
             h.GetSHA2(out);
             break;
         case Digest::Md5:
             h.MD5Init(0);
-            h.MD5Update(kData.data(), BLOCK);
+            h.MD5Update(kData.data(), kBlock);
             h.MD5Finish();
             h.GetMD5(out);
             break;
@@ -79,7 +79,7 @@ void OsslDigest(benchmark::State& state, const EVP_MD* md)
     unsigned int n = 0;
     for (auto _ : state) {
         EVP_DigestInit_ex(ctx, md, nullptr);
-        EVP_DigestUpdate(ctx, kData.data(), BLOCK);
+        EVP_DigestUpdate(ctx, kData.data(), kBlock);
         EVP_DigestFinal_ex(ctx, out, &n);
         benchmark::DoNotOptimize(out);
     }
@@ -95,10 +95,10 @@ void OsslCipher(benchmark::State& state, const EVP_CIPHER* cipher, bool encrypt)
     static const unsigned char iv[16] = {};
     EVP_CipherInit_ex(ctx, cipher, nullptr, kKey.data(), iv, encrypt ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
-    std::vector<unsigned char> out(BLOCK + 32);
+    std::vector<unsigned char> out(kBlock + 32);
     int n = 0;
     for (auto _ : state) {
-        EVP_CipherUpdate(ctx, out.data(), &n, kData.data(), static_cast<int>(BLOCK));
+        EVP_CipherUpdate(ctx, out.data(), &n, kData.data(), static_cast<int>(kBlock));
         benchmark::DoNotOptimize(out.data());
     }
     EVP_CIPHER_CTX_free(ctx);
@@ -109,16 +109,16 @@ void OursAria(benchmark::State& state, uint32_t bits, bool encrypt)
 {
     yxcCrypto c;
     c.AriaSetupKey(kKey.data(), bits);
-    std::vector<unsigned char> out(BLOCK + 16);
+    std::vector<unsigned char> out(kBlock + 16);
     // Decryption input: a valid ciphertext of exactly one block size.
-    std::vector<unsigned char> cipher(BLOCK);
-    c.AriaEncryptData(kData.data(), BLOCK - 16, cipher.data(), BLOCK);
+    std::vector<unsigned char> cipher(kBlock);
+    c.AriaEncryptData(kData.data(), kBlock - 16, cipher.data(), kBlock);
     for (auto _ : state) {
         if (encrypt) {
-            c.AriaEncryptData(kData.data(), BLOCK, out.data(), BLOCK + 16);
+            c.AriaEncryptData(kData.data(), kBlock, out.data(), kBlock + 16);
         } else {
-            uint32_t length = BLOCK;
-            c.AriaDecryptData(cipher.data(), BLOCK, out.data(), length);
+            uint32_t length = kBlock;
+            c.AriaDecryptData(cipher.data(), kBlock, out.data(), length);
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -130,13 +130,13 @@ void OursAes(benchmark::State& state, uint32_t bits, bool encrypt, bool instruct
     yx::cmn::_yxfEnableCpuInstructions(instructions);
     yxcCrypto c;
     c.AesSetupKey(kKey.data(), bits);
-    std::vector<unsigned char> out(BLOCK);
+    std::vector<unsigned char> out(kBlock);
     for (auto _ : state) {
         if (encrypt) {
-            c.AesEncryptData(kData.data(), BLOCK, out.data(), BLOCK);
+            c.AesEncryptData(kData.data(), kBlock, out.data(), kBlock);
         } else {
-            uint32_t length = BLOCK;
-            c.AesDecryptData(kData.data(), BLOCK, out.data(), length);
+            uint32_t length = kBlock;
+            c.AesDecryptData(kData.data(), kBlock, out.data(), length);
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -148,12 +148,12 @@ void OursSeed(benchmark::State& state, bool encrypt)
 {
     yxcCrypto c;
     c.SeedSetupKey(kKey.data());
-    std::vector<unsigned char> out(BLOCK);
+    std::vector<unsigned char> out(kBlock);
     for (auto _ : state) {
         if (encrypt) {
-            c.SeedEncryptData(kData.data(), BLOCK, out.data());
+            c.SeedEncryptData(kData.data(), kBlock, out.data());
         } else {
-            c.SeedDecryptData(kData.data(), BLOCK, out.data());
+            c.SeedDecryptData(kData.data(), kBlock, out.data());
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -165,9 +165,9 @@ void OursRc4(benchmark::State& state)
 {
     yxcCrypto c;
     c.Rc4SetupKey(kKey.data(), 16);
-    std::vector<unsigned char> out(BLOCK);
+    std::vector<unsigned char> out(kBlock);
     for (auto _ : state) {
-        c.Rc4EncryptData(kData.data(), BLOCK, out.data());
+        c.Rc4EncryptData(kData.data(), kBlock, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     Bytes(state);

@@ -2,6 +2,7 @@
 // from seconds and compared against localtime_r and mktime, alternating ours and glibc's in one
 // run. Prints conversions per second from the median thread CPU time of the rounds.
 //   bench_datetime [rounds]
+#include "support/BenchStats.h"
 #include "yxCore/yxcDateTime.h"
 #include "yxCore/yxcDateTimeUtil.h"
 
@@ -23,11 +24,7 @@ double ThreadSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using benchstats::Median;
 
 // Keeps the work from being optimised away.
 volatile int64_t g_sink = 0;

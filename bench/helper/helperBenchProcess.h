@@ -2,6 +2,8 @@
 // call over many runs.
 #pragma once
 
+#include "support/BenchStats.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,10 +57,6 @@ inline bool Time(int n, const std::function<bool()>& call, std::vector<double>& 
     return true;
 }
 
-inline double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchstats::Median;
 
 } // namespace benchproc

@@ -10,6 +10,7 @@
 #include "yxXml/yxcMarkup.h"
 #include "yxcZqCryptoManager.h"
 
+#include "support/BenchStats.h"
 #include "support/InfoDocument.h"
 
 #include <tinyxml.h>
@@ -37,11 +38,7 @@ double TimeMs(F&& run)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using benchstats::Median;
 
 bool WriteFile(const fs::path& path, const std::string& data)
 {

@@ -4,6 +4,7 @@
 //   bench_xml [rounds]
 #include "yxXml/yxcMarkup.h"
 
+#include "support/BenchStats.h"
 #include "support/InfoDocument.h"
 
 #include <algorithm>
@@ -31,11 +32,7 @@ double TimeMs(F&& run)
     return ThreadMs() - start;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using benchstats::Median;
 
 bool Compare(const char* label, const std::string& doc, const std::string& target, int rounds)
 {

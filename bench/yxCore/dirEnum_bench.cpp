@@ -3,6 +3,7 @@
 //   yxcDirUtil::Delete                         vs  rm -rf TREE
 // Each pair runs in turns, every round on its own, identical tree; medians and their ratio.
 //   bench_dirEnum [rounds] [parent folder] [folders]
+#include "support/BenchStats.h"
 #include "yxCore/yxcDirUtil.h"
 #include "yxCore/yxcStringList.h"
 
@@ -28,11 +29,7 @@ using Clock = std::chrono::steady_clock;
 int g_Folders = 1000;
 constexpr int kFiles = 100;
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using benchstats::Median;
 
 // Wall time, and processor time (user + system) of this process and of the children it waited for:
 // on a shared, loaded machine the second is the steadier figure.

@@ -17,19 +17,36 @@ enum yxeMoveValue {
 
 // Bits of the open option word. The access value sits in bits 0-1; yxFILE_CREATE and
 // yxFILE_CREATE_ALT each add creation, yxFILE_TRUNCATE cuts an existing file to zero length.
-// The yxFILE_INERT_* bits are accepted from callers that pass them and change nothing; every
-// other bit is ignored. Write-only opens need the file's folder to exist.
+// Every other bit is ignored. Write-only opens need the file's folder to exist.
 inline constexpr uint32_t yxFILE_ACCESS_MASK = 0x3;
 inline constexpr uint32_t yxFILE_ACCESS_READ = 0x0;
 inline constexpr uint32_t yxFILE_ACCESS_WRITE = 0x1;
 inline constexpr uint32_t yxFILE_ACCESS_READWRITE = 0x2;
-inline constexpr uint32_t yxFILE_INERT_10 = 0x10;
-inline constexpr uint32_t yxFILE_INERT_20 = 0x20;
-inline constexpr uint32_t yxFILE_INERT_40 = 0x40;
-inline constexpr uint32_t yxFILE_INERT_80 = 0x80;
 inline constexpr uint32_t yxFILE_CREATE = 0x100;
 inline constexpr uint32_t yxFILE_CREATE_ALT = 0x200;
 inline constexpr uint32_t yxFILE_TRUNCATE = 0x400;
+
+// Bits 4-7 say what an open is for and nothing more: Open accepts them and they change nothing,
+// so two words that differ only in them open a file alike. They keep each caller's word the one
+// the product has always passed.
+inline constexpr uint32_t yxFILE_FOR_LOADING = 0x10;   // a document or ciphertext, read whole
+inline constexpr uint32_t yxFILE_FOR_MEASURING = 0x20; // a product file, sized or hashed
+inline constexpr uint32_t yxFILE_FOR_READING = 0x40;   // an existing file, read
+inline constexpr uint32_t yxFILE_FOR_WRITING = 0x80;   // a file written from its first byte
+
+// The option words the system passes.
+// Reads a document or ciphertext (0x10).
+inline constexpr uint32_t yxFILE_OPEN_LOAD = yxFILE_ACCESS_READ | yxFILE_FOR_LOADING;
+// Reads a product file to size or hash it (0x20).
+inline constexpr uint32_t yxFILE_OPEN_MEASURE = yxFILE_ACCESS_READ | yxFILE_FOR_MEASURING;
+// Reads an existing file (0x40).
+inline constexpr uint32_t yxFILE_OPEN_READ_EXISTING = yxFILE_ACCESS_READ | yxFILE_FOR_READING;
+// Writes a file, creating it or cutting it to zero length first (0x701).
+inline constexpr uint32_t yxFILE_OPEN_REPLACE =
+    yxFILE_ACCESS_WRITE | yxFILE_CREATE | yxFILE_CREATE_ALT | yxFILE_TRUNCATE;
+// The same open, in the word the encrypted-text writer has always passed (0x681).
+inline constexpr uint32_t yxFILE_OPEN_WRITE_ANEW =
+    yxFILE_ACCESS_WRITE | yxFILE_FOR_WRITING | yxFILE_CREATE_ALT | yxFILE_TRUNCATE;
 
 class yxcFileImpl;
 

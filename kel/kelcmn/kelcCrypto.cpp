@@ -27,15 +27,8 @@ const uint8_t yxWBLT_ARIA_MASTERKEY[kelARIA_KEY_LENGTH] = KEL_SETTING_WBLT_ARIA_
 
 namespace {
 
-const uint8_t kelIV[16] = KEL_SETTING_IV;
-static_assert(sizeof kelIV == sizeof(_tag_sk_key_buffer::iv), "the IV fills the key buffer's IV");
-
-// The option words the product has always passed (0x10, 0x701, 0x681).
-constexpr uint32_t kReadOptions = yx::cmn::yxFILE_ACCESS_READ | yx::cmn::yxFILE_INERT_10;
-constexpr uint32_t kWriteReplaceOptions = yx::cmn::yxFILE_ACCESS_WRITE | yx::cmn::yxFILE_CREATE |
-                                          yx::cmn::yxFILE_CREATE_ALT | yx::cmn::yxFILE_TRUNCATE;
-constexpr uint32_t kWriteNewOptions = yx::cmn::yxFILE_ACCESS_WRITE | yx::cmn::yxFILE_INERT_80 |
-                                      yx::cmn::yxFILE_CREATE_ALT | yx::cmn::yxFILE_TRUNCATE;
+const uint8_t kIv[16] = KEL_SETTING_IV;
+static_assert(sizeof kIv == sizeof(_tag_sk_key_buffer::iv), "the IV fills the key buffer's IV");
 
 constexpr uint32_t kAesKeyRefused = 12;
 constexpr uint32_t kAesDecryptFailed = 13;
@@ -65,7 +58,7 @@ bool ReadWholeFile(const yxcZqCryptoManager* manager, const yxString& path, std:
         return false;
     }
     yxcFile file;
-    if (!file.Open(path, kReadOptions)) {
+    if (!file.Open(path, yx::cmn::yxFILE_OPEN_LOAD)) {
         return false;
     }
     const uint64_t size = file.GetSize();
@@ -124,7 +117,7 @@ void kelcCrypto::CreateAriaKey()
     yx::cmn::yxfWipe(&m_KeyBuffer, sizeof m_KeyBuffer);
     m_KeyBuffer.keyLen = kel::cmn::kelARIA_KEY_LENGTH;
     std::memcpy(m_KeyBuffer.key, kel::cmn::ariaMK, sizeof m_KeyBuffer.key);
-    std::memcpy(m_KeyBuffer.iv, kelIV, sizeof m_KeyBuffer.iv);
+    std::memcpy(m_KeyBuffer.iv, kIv, sizeof m_KeyBuffer.iv);
     m_Mode = ARIA_OP_MODE_CBC;
 }
 
@@ -150,7 +143,7 @@ bool kelcCrypto::EncryptFile(const yxString& src, const yxString& dst)
     if (m_pManager->ZqEncSymk(&m_KeyBuffer, m_Mode, input.data(), size, output.data(), &length) != 0) {
         return false;
     }
-    return WriteWholeFile(dst, kWriteReplaceOptions, output.data(), length);
+    return WriteWholeFile(dst, yx::cmn::yxFILE_OPEN_REPLACE, output.data(), length);
 }
 
 bool kelcCrypto::DecryptFile(const yxString& src, const yxString& dst)
@@ -161,7 +154,7 @@ bool kelcCrypto::DecryptFile(const yxString& src, const yxString& dst)
         return false;
     }
     // The plaintext counts as delivered only once it is on disk.
-    return WriteWholeFile(dst, kWriteReplaceOptions, output.data(), length);
+    return WriteWholeFile(dst, yx::cmn::yxFILE_OPEN_REPLACE, output.data(), length);
 }
 
 bool kelcCrypto::DecryptFileToString(const yxString& path, yxString& out)
@@ -209,7 +202,7 @@ bool kelcCrypto::EncryptStringToFile(const yxString& text, const yxString& path)
     if (m_pManager->ZqEncSymk(&m_KeyBuffer, m_Mode, input.data(), size, output.data(), &length) != 0) {
         return false;
     }
-    return WriteWholeFile(path, kWriteNewOptions, output.data(), length);
+    return WriteWholeFile(path, yx::cmn::yxFILE_OPEN_WRITE_ANEW, output.data(), length);
 }
 
 bool kelcCrypto::EncryptString(const yxString& text, uint8_t* out, uint32_t& outLen)

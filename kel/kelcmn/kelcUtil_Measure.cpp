@@ -12,12 +12,10 @@ using yx::cmn::yxcHash;
 using yx::cmn::yxString;
 
 namespace {
-// Open option: read an existing file.
-constexpr uint32_t kelOPEN_READ = yx::cmn::yxFILE_ACCESS_READ | yx::cmn::yxFILE_INERT_20;
 // The signature block that signing appends to a file.
-constexpr uint64_t kelSIGN_BLOCK_SIZE = 128;
+constexpr uint64_t kSignBlockSize = 128;
 // Hashed in pieces so that a large file needs no buffer of its size.
-constexpr uint32_t kelHASH_CHUNK_SIZE = 64 * 1024;
+constexpr uint32_t kHashChunkSize = 64 * 1024;
 } // namespace
 
 yxString kelcUtil::GetFileHash(const yxString& path)
@@ -32,21 +30,21 @@ yxString kelcUtil::GetFileHash(const yxString& path)
 yxString kelcUtil::GetFileHashWithOutSign(const yxString& path)
 {
     yxcFile file;
-    if (!file.Open(path, kelOPEN_READ)) {
+    if (!file.Open(path, yx::cmn::yxFILE_OPEN_MEASURE)) {
         return yxString();
     }
     // A file shorter than the block has no block to leave out, and no meaningful answer.
     const uint64_t size = file.GetSize();
-    if (size < kelSIGN_BLOCK_SIZE || file.SeekToBegin() != 0) {
+    if (size < kSignBlockSize || file.SeekToBegin() != 0) {
         return yxString();
     }
     yxcHash hash;
     if (!hash.SHA2Init()) {
         return yxString();
     }
-    std::vector<unsigned char> chunk(kelHASH_CHUNK_SIZE);
-    for (uint64_t remaining = size - kelSIGN_BLOCK_SIZE; remaining > 0;) {
-        const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(remaining, kelHASH_CHUNK_SIZE));
+    std::vector<unsigned char> chunk(kHashChunkSize);
+    for (uint64_t remaining = size - kSignBlockSize; remaining > 0;) {
+        const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(remaining, kHashChunkSize));
         const uint32_t got = file.Read(chunk.data(), wanted);
         // A file that shrank under us is not the file whose size was taken.
         if (got == 0 || !hash.SHA2Update(chunk.data(), got)) {
@@ -63,7 +61,7 @@ yxString kelcUtil::GetFileHashWithOutSign(const yxString& path)
 uint64_t kelcUtil::GetFileSize(const yxString& path)
 {
     yxcFile file;
-    if (!file.Open(path, kelOPEN_READ)) {
+    if (!file.Open(path, yx::cmn::yxFILE_OPEN_MEASURE)) {
         return 0;
     }
     return file.GetSize();

@@ -29,7 +29,7 @@ namespace cmn {
 namespace {
 
 // The information file's folder and the four above it.
-constexpr int kelINFO_SEARCH_LEVELS = 5;
+constexpr int kInfoSearchLevels = 5;
 
 bool IsTrusted(const yx::plat::yxcTrustedOwners* trust, const yxString& path, kelsINTEGRITY_TRACE* trace)
 {
@@ -112,7 +112,7 @@ bool _kelfLocateInfoFile(const yxString& path, const yx::plat::yxcTrustedOwners*
     const yxString directory = yxcPathUtil::GetDirectoryName(path);
     yxString up;
     yxString name = yxcPathUtil::GetFileName(kelINFO_PATH, true);
-    for (int level = 0; level < kelINFO_SEARCH_LEVELS; ++level) {
+    for (int level = 0; level < kInfoSearchLevels; ++level) {
         // An absent file in a folder others can write could be planted there at any time.
         if (!IsTrusted(trust, directory + up, trace)) {
             return false;

@@ -25,7 +25,7 @@ namespace cmn {
 namespace {
 
 // The ciphertext length of n bytes is computed in 32 bits: keep n clear of overflow.
-constexpr size_t kelMAX_PLAIN_LENGTH = UINT32_MAX - 32;
+constexpr size_t kMaxPlainLength = UINT32_MAX - 32;
 
 // Gives the new file the old one's permissions and owner, so that replacing it changes
 // nothing but the content.
@@ -116,7 +116,7 @@ bool StoreMarkup(kelcCrypto* crypto, yxcMarkup& markup, const yxString& infoPath
         return false;
     }
     yxString text;
-    if (!markup.XmlGetString(text) || text.size() > kelMAX_PLAIN_LENGTH) {
+    if (!markup.XmlGetString(text) || text.size() > kMaxPlainLength) {
         return false;
     }
     const uint32_t capacity = crypto->GetEncryptCalcDataLen(static_cast<uint32_t>(text.size()));

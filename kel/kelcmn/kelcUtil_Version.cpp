@@ -13,10 +13,10 @@ using namespace kel::cmn;
 
 namespace {
 
-constexpr int32_t kelVERSION_FIELDS = 4;
+constexpr int32_t kVersionFields = 4;
 
 struct kelsVERSION {
-    uint32_t fields[kelVERSION_FIELDS] = {0, 0, 0, 0};
+    uint32_t fields[kVersionFields] = {0, 0, 0, 0};
     int32_t parts = 0; // how many "."-separated parts the text had
 };
 
@@ -27,7 +27,7 @@ kelsVERSION ParseVersion(const yxString& text)
     list.SetText(text, ".");
     kelsVERSION version;
     version.parts = list.GetCount();
-    for (int32_t i = 0; i < kelVERSION_FIELDS && i < version.parts; ++i) {
+    for (int32_t i = 0; i < kVersionFields && i < version.parts; ++i) {
         version.fields[i] = yxcStringUtil::ToyxUInt32(list.GetString(i), yx::cmn::yxNUMBASE_DEC);
     }
     return version;
@@ -97,7 +97,7 @@ bool kelcUtil::GetVersion(const yxString& path, const yxString& program, yxStrin
 bool kelcUtil::SetVersion(const yxString& path, const yxString& program, const yxString& version)
 {
     const kelsVERSION parsed = ParseVersion(version);
-    if (parsed.parts < kelVERSION_FIELDS) {
+    if (parsed.parts < kVersionFields) {
         return false;
     }
     kelsINFO_DOCUMENT doc;
@@ -150,7 +150,7 @@ bool kelcUtil::FileVersionUp(const yxString& path, keleVersionType type, const y
         return false;
     }
     kelsVERSION version = ParseVersion(recorded);
-    if (static_cast<uint32_t>(type) < kelVERSION_FIELDS) {
+    if (static_cast<uint32_t>(type) < kVersionFields) {
         ++version.fields[type];
     }
     return SetVersion(path, program, FormatVersion(version));
@@ -159,7 +159,7 @@ bool kelcUtil::FileVersionUp(const yxString& path, keleVersionType type, const y
 bool kelcUtil::NormalizeVersion(const yxString& version, yxString& out)
 {
     const kelsVERSION parsed = ParseVersion(version);
-    if (parsed.parts < kelVERSION_FIELDS) {
+    if (parsed.parts < kVersionFields) {
         return false;
     }
     out = FormatVersion(parsed);

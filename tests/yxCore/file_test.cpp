@@ -24,8 +24,11 @@ using yx::cmn::yxFILE_ACCESS_READWRITE;
 using yx::cmn::yxFILE_ACCESS_WRITE;
 using yx::cmn::yxFILE_CREATE;
 using yx::cmn::yxFILE_CREATE_ALT;
-using yx::cmn::yxFILE_INERT_10;
-using yx::cmn::yxFILE_INERT_40;
+using yx::cmn::yxFILE_OPEN_LOAD;
+using yx::cmn::yxFILE_OPEN_MEASURE;
+using yx::cmn::yxFILE_OPEN_READ_EXISTING;
+using yx::cmn::yxFILE_OPEN_REPLACE;
+using yx::cmn::yxFILE_OPEN_WRITE_ANEW;
 using yx::cmn::yxFILE_TRUNCATE;
 using yx::cmn::yxMOVE_BEGIN;
 using yx::cmn::yxMOVE_CURRENT;
@@ -34,10 +37,12 @@ using yx::cmn::yxString;
 
 namespace {
 
-constexpr uint32_t kReadExisting = yxFILE_ACCESS_READ | yxFILE_INERT_40;
-constexpr uint32_t kReadShared = yxFILE_ACCESS_READ | yxFILE_INERT_10;
 constexpr uint32_t kCreateTruncate = yxFILE_CREATE | yxFILE_CREATE_ALT | yxFILE_TRUNCATE;
-constexpr uint32_t kWriteReplacing = yxFILE_ACCESS_WRITE | kCreateTruncate;
+
+// The named words are the ones the product has always passed; the table below opens each value.
+static_assert(yxFILE_OPEN_LOAD == 0x10 && yxFILE_OPEN_MEASURE == 0x20 && yxFILE_OPEN_READ_EXISTING == 0x40 &&
+                  yxFILE_OPEN_REPLACE == 0x701 && yxFILE_OPEN_WRITE_ANEW == 0x681,
+              "option words");
 
 std::string ReadAll(yxcFile& file, uint32_t capacity = 64)
 {
@@ -121,8 +126,8 @@ TEST_F(FileTest, EmptyPathKeepsTheOpenFile)
 {
     WriteText(PathOf("f"), "hello");
     yxcFile file;
-    ASSERT_TRUE(file.Open(PathOf("f"), kReadShared));
-    EXPECT_FALSE(file.Open("", kReadShared));
+    ASSERT_TRUE(file.Open(PathOf("f"), yxFILE_OPEN_LOAD));
+    EXPECT_FALSE(file.Open("", yxFILE_OPEN_LOAD));
     EXPECT_EQ(file.GetName(), PathOf("f"));
     EXPECT_EQ(ReadAll(file), "hello");
 }
@@ -131,13 +136,13 @@ TEST_F(FileTest, WriteOnlyNeedsAnExistingFolder)
 {
     const std::string inMissingFolder = PathOf("nodir/f");
     yxcFile file;
-    EXPECT_FALSE(file.Open(inMissingFolder, kWriteReplacing));
+    EXPECT_FALSE(file.Open(inMissingFolder, yxFILE_OPEN_REPLACE));
     EXPECT_FALSE(Exists(PathOf("nodir")));
     EXPECT_FALSE(file.Open(inMissingFolder, yxFILE_ACCESS_READWRITE | kCreateTruncate));
     EXPECT_FALSE(Exists(PathOf("nodir")));
     // A path that runs through a regular file is not an existing folder either.
     WriteText(PathOf("plain"), "x");
-    EXPECT_FALSE(file.Open(PathOf("plain/f"), kWriteReplacing));
+    EXPECT_FALSE(file.Open(PathOf("plain/f"), yxFILE_OPEN_REPLACE));
 }
 
 TEST_F(FileTest, TruncateOrOverwriteInPlace)
@@ -150,7 +155,7 @@ TEST_F(FileTest, TruncateOrOverwriteInPlace)
     }
     EXPECT_EQ(ReadText(PathOf("f")), "AB23456789");
     {
-        yxcFile file(PathOf("f"), kWriteReplacing);
+        yxcFile file(PathOf("f"), yxFILE_OPEN_REPLACE);
         ASSERT_NE(file.GetHandle(), -1);
         EXPECT_EQ(file.Write("xyz", 3), 3u);
     }
@@ -167,7 +172,7 @@ TEST_F(FileTest, NewFilesAreCreatedWithModeLessUmask)
         const std::string path = PathOf("new" + std::to_string(t.mask));
         yxtest::UmaskGuard umask(t.mask);
         yxcFile file;
-        ASSERT_TRUE(file.Open(path, kWriteReplacing));
+        ASSERT_TRUE(file.Open(path, yxFILE_OPEN_REPLACE));
         EXPECT_EQ(ModeOf(path), t.expected) << std::oct << t.mask;
     }
 }
@@ -175,7 +180,7 @@ TEST_F(FileTest, NewFilesAreCreatedWithModeLessUmask)
 TEST_F(FileTest, ReadIsOneCallAndStopsAtTheEnd)
 {
     WriteText(PathOf("f"), "abcdef");
-    yxcFile file(PathOf("f"), kReadExisting);
+    yxcFile file(PathOf("f"), yxFILE_OPEN_READ_EXISTING);
     char buffer[16] = {};
     EXPECT_EQ(file.Read(buffer, 0), 0u);
     EXPECT_EQ(file.Read(nullptr, 10), 0u);
@@ -191,7 +196,7 @@ TEST_F(FileTest, ReadIsOneCallAndStopsAtTheEnd)
 TEST_F(FileTest, SizeComesFromThePath)
 {
     WriteText(PathOf("f"), "0123456789");
-    yxcFile file(PathOf("f"), kReadExisting);
+    yxcFile file(PathOf("f"), yxFILE_OPEN_READ_EXISTING);
     EXPECT_EQ(file.GetSize(), 10u);
     WriteText(PathOf("f"), "0123");
     EXPECT_EQ(file.GetSize(), 4u);
@@ -263,7 +268,7 @@ TEST_F(FileTest, LockIsRefusedWhileAnotherProcessHoldsIt)
 TEST_F(FileTest, LockNeedsWriteAccessAndARepresentableRange)
 {
     WriteText(PathOf("f"), "x");
-    yxcFile reader(PathOf("f"), kReadExisting);
+    yxcFile reader(PathOf("f"), yxFILE_OPEN_READ_EXISTING);
     EXPECT_FALSE(reader.Lock(0, 0));
     yxcFile writer(PathOf("f"), 0x2);
     EXPECT_FALSE(writer.Lock(UINT64_MAX, 1));
@@ -273,7 +278,7 @@ TEST_F(FileTest, LockNeedsWriteAccessAndARepresentableRange)
 
 TEST_F(FileTest, FlushOpenAndClosed)
 {
-    yxcFile file(PathOf("f"), kWriteReplacing);
+    yxcFile file(PathOf("f"), yxFILE_OPEN_REPLACE);
     ASSERT_EQ(file.Write("abc", 3), 3u);
     EXPECT_EQ(file.Flush(), 0);
     file.Close();
@@ -283,7 +288,7 @@ TEST_F(FileTest, FlushOpenAndClosed)
 TEST_F(FileTest, NameFollowsTheOpenFile)
 {
     const std::string missing = PathOf("missing");
-    yxcFile failed(missing, kReadExisting);
+    yxcFile failed(missing, yxFILE_OPEN_READ_EXISTING);
     EXPECT_EQ(failed.GetHandle(), -1);
     EXPECT_EQ(failed.GetName(), missing) << "a failed constructor keeps the path";
     EXPECT_EQ(failed.GetSize(), 0u);
@@ -292,9 +297,9 @@ TEST_F(FileTest, NameFollowsTheOpenFile)
 
     WriteText(PathOf("f"), "x");
     yxcFile file;
-    ASSERT_TRUE(file.Open(PathOf("f"), kReadExisting));
+    ASSERT_TRUE(file.Open(PathOf("f"), yxFILE_OPEN_READ_EXISTING));
     EXPECT_EQ(file.GetName(), PathOf("f"));
-    EXPECT_FALSE(file.Open(missing, kReadExisting));
+    EXPECT_FALSE(file.Open(missing, yxFILE_OPEN_READ_EXISTING));
     EXPECT_EQ(file.GetHandle(), -1) << "a failed open leaves the object closed";
     EXPECT_EQ(file.GetName(), "");
 }
@@ -304,7 +309,7 @@ TEST_F(FileTest, DestructorClosesTheDescriptor)
     WriteText(PathOf("f"), "x");
     int handle = -1;
     {
-        yxcFile file(PathOf("f"), kReadExisting);
+        yxcFile file(PathOf("f"), yxFILE_OPEN_READ_EXISTING);
         handle = file.GetHandle();
         ASSERT_NE(handle, -1);
     }
@@ -315,7 +320,7 @@ TEST_F(FileTest, AwkwardPaths)
 {
     const std::string odd = PathOf("sp ace\nline\xff\xfe");
     yxcFile file;
-    ASSERT_TRUE(file.Open(odd, kWriteReplacing));
+    ASSERT_TRUE(file.Open(odd, yxFILE_OPEN_REPLACE));
     EXPECT_EQ(file.Write("ok", 2), 2u);
     file.Close();
     EXPECT_EQ(ReadText(odd), "ok");
@@ -336,7 +341,7 @@ TEST_F(FileTest, AwkwardPaths)
         PathOf("") + std::string("cut\0tail", 8),
     };
     for (const std::string& path : failing) {
-        EXPECT_FALSE(file.Open(path, kReadExisting)) << path.size();
+        EXPECT_FALSE(file.Open(path, yxFILE_OPEN_READ_EXISTING)) << path.size();
         EXPECT_EQ(file.GetHandle(), -1);
     }
     EXPECT_FALSE(file.Open(PathOf("") + std::string("cut\0tail", 8), 0x702));

@@ -154,8 +154,8 @@ int StatusOf(yxeSignStatus status)
 // The worse of two statuses: unreadable input, then failure, then an unmet requirement.
 int Worst(int a, int b)
 {
-    static const int rank[] = {0, 2, 3, 1}; // by status 0..3
-    return rank[a] >= rank[b] ? a : b;
+    static const int kRank[] = {0, 2, 3, 1}; // by status 0..3
+    return kRank[a] >= kRank[b] ? a : b;
 }
 
 int Failed(const std::string& file, yxeSignStatus status, const std::string& detail = std::string())

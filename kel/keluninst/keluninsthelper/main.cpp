@@ -18,7 +18,7 @@ namespace {
 // The uninstaller executable; known to this file only.
 constexpr char kelUNINST_PATH[] = KEL_SETTING_PRODUCT_DIR KEL_UNINST_SUBPATH;
 
-constexpr char kelRUN_DIR[] = KEL_SETTING_RUN_DIR;
+constexpr char kRunDir[] = KEL_SETTING_RUN_DIR;
 
 // Read once at start from the helper's own Info list. When it cannot be read it stays empty,
 // which no sender satisfies.
@@ -71,7 +71,7 @@ int main()
     const yx::cmn::yxString info = kelfGetEmbeddedInfoPlist();
     kelfGetAuthorizedClient(info.data(), info.size(), g_authorizedClient);
 
-    const yxSvcConnection listener = yxfSvcCreateListener(kel::cmn::kelUNINST_HELPER, kelRUN_DIR);
+    const yxSvcConnection listener = yxfSvcCreateListener(kel::cmn::kelUNINST_HELPER, kRunDir);
     if (!listener) {
         std::exit(1);
     }

@@ -30,15 +30,15 @@ uint32_t Unsupported(zqcf_module*)
 int32_t Initialise(zqcf_module* self, uint64_t* context);
 int32_t Release(zqcf_module* self, uint64_t context);
 
-const zqcf_operations g_operations = {
+const zqcf_operations kOperations = {
     Unsupported, Unsupported,      Initialise,       Release,          Unsupported, Unsupported,
     Unsupported, Unsupported,      EncryptSymmetric, DecryptSymmetric, Unsupported, Unsupported,
     Unsupported, EncryptPublicKey, Unsupported,      Unsupported,
 };
-static_assert(sizeof(g_operations) == ZQCF_OPERATION_COUNT * sizeof(void*),
+static_assert(sizeof(kOperations) == ZQCF_OPERATION_COUNT * sizeof(void*),
               "every position of the table is filled");
 
-zqcf_module g_module = {&g_operations};
+zqcf_module g_module = {&kOperations};
 
 #ifdef ZQCF_NEEDS_SIBLING
 // A library installed beside the module, found through the module's run path ($ORIGIN).

@@ -13,9 +13,9 @@ inline bool IsLeapYear(uint32_t year)
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-constexpr double HALF_SECOND = 1.0 / 172800.0;
+constexpr double kHalfSecond = 1.0 / 172800.0;
 // Day value of 1970-01-01.
-constexpr int64_t UNIX_EPOCH_DAY = 25569;
+constexpr int64_t kUnixEpochDay = 25569;
 
 } // namespace
 
@@ -50,7 +50,7 @@ bool yxcDateTimeUtilImpl::CurTimeFromDate(double date, struct tm& record)
     if (!(date >= MIN_DATE && date <= MAX_DATE)) {
         return false;
     }
-    const double rounded = date + HALF_SECOND;
+    const double rounded = date + kHalfSecond;
     const int64_t wholeDays = static_cast<int64_t>(rounded);
     int32_t secondOfDay = static_cast<int32_t>((rounded - static_cast<double>(wholeDays)) * 86400.0);
     if (secondOfDay > 86399) {
@@ -59,7 +59,7 @@ bool yxcDateTimeUtilImpl::CurTimeFromDate(double date, struct tm& record)
 
     // Civil date from a day count in 400-year eras that start on March 1, so the leap day
     // falls at the end of the era's year.
-    const int64_t sinceEpoch = wholeDays - UNIX_EPOCH_DAY;
+    const int64_t sinceEpoch = wholeDays - kUnixEpochDay;
     const int64_t shifted = sinceEpoch + 719468; // days since 0000-03-01
     const int64_t era = shifted / 146097;        // never negative in the accepted range
     const int64_t dayOfEra = shifted - era * 146097;

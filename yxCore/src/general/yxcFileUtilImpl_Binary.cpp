@@ -8,15 +8,9 @@
 namespace yx {
 namespace cmn {
 
-namespace {
-constexpr uint32_t kReadExisting = yxFILE_ACCESS_READ | yxFILE_INERT_40;
-constexpr uint32_t kWriteReplacing =
-    yxFILE_ACCESS_WRITE | yxFILE_CREATE | yxFILE_CREATE_ALT | yxFILE_TRUNCATE;
-} // namespace
-
 bool yxcFileUtilImpl::GetBinary(const yxString& path, yxcBinary& buffer)
 {
-    yxcFile file(path, kReadExisting);
+    yxcFile file(path, yxFILE_OPEN_READ_EXISTING);
     const uint64_t size = file.GetSize();
     if (size == 0 || size > UINT32_MAX) {
         return false;
@@ -32,7 +26,7 @@ bool yxcFileUtilImpl::SetBinary(const yxString& path, const yxcBinary& buffer)
         return false;
     }
     yxcFile file;
-    if (!file.Open(path, kWriteReplacing)) {
+    if (!file.Open(path, yxFILE_OPEN_REPLACE)) {
         return false;
     }
     const uint32_t size = buffer.GetSize();

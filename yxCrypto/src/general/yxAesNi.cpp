@@ -11,11 +11,11 @@ namespace cmn {
 
 namespace {
 
-constexpr int MAX_ROUND_KEYS = 15;
-constexpr size_t LANES = 8;
+constexpr int kMaxRoundKeys = 15;
+constexpr size_t kLanes = 8;
 
 // Round keys as the instructions take them: the bytes of each big-endian word in order.
-void LoadKeys(const uint32_t* roundKeys, int rounds, __m128i keys[MAX_ROUND_KEYS])
+void LoadKeys(const uint32_t* roundKeys, int rounds, __m128i keys[kMaxRoundKeys])
 {
     const __m128i wordSwap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
     for (int r = 0; r <= rounds; ++r) {
@@ -58,11 +58,11 @@ template <bool Encrypt>
 void CryptBlocks(const uint32_t* roundKeys, int rounds, const unsigned char* src, unsigned char* dst,
                  size_t blocks)
 {
-    __m128i keys[MAX_ROUND_KEYS];
+    __m128i keys[kMaxRoundKeys];
     LoadKeys(roundKeys, rounds, keys);
 
     // Eight named blocks rather than an array, so that they stay in registers.
-    for (; blocks >= LANES; blocks -= LANES, src += 16 * LANES, dst += 16 * LANES) {
+    for (; blocks >= kLanes; blocks -= kLanes, src += 16 * kLanes, dst += 16 * kLanes) {
         __m128i b0 = _mm_xor_si128(Load(src), keys[0]);
         __m128i b1 = _mm_xor_si128(Load(src + 16), keys[0]);
         __m128i b2 = _mm_xor_si128(Load(src + 32), keys[0]);

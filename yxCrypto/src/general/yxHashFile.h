@@ -9,14 +9,11 @@
 namespace yx {
 namespace cmn {
 
-// The file open option that reads an existing file.
-constexpr uint32_t _yxHASH_FILE_READ_EXISTING = yxFILE_ACCESS_READ | yxFILE_INERT_40;
-
 // Opens path for a digest: false for an empty path, a file that does not open, or an empty
 // file, which the procedures all answer with "". An empty file is closed again here.
 inline bool _yxfOpenForDigest(const yxString& path, yxcFile& file)
 {
-    if (path.empty() || !file.Open(path, _yxHASH_FILE_READ_EXISTING)) {
+    if (path.empty() || !file.Open(path, yxFILE_OPEN_READ_EXISTING)) {
         return false;
     }
     if (file.GetSize() == 0) {

@@ -241,12 +241,12 @@ bool yxcCryptoImpl::AriaKeySetup(const unsigned char* key, uint32_t bits,
         w[r + 1][2] = t.t2;
         w[r + 1][3] = t.t3;
     }
-    // ek(4g + i + 1) = W[i] ^ (W[i + 1] >>> shift[g]); the 17th key continues the pattern.
-    static const unsigned int shift[5] = {19, 31, 128 - 61, 128 - 31, 128 - 19};
+    // ek(4g + i + 1) = W[i] ^ (W[i + 1] >>> kShift[g]); the 17th key continues the pattern.
+    static const unsigned int kShift[5] = {19, 31, 128 - 61, 128 - 31, 128 - 19};
     for (int k = 0; k < ARIA_MAX_ROUND_KEYS; ++k) {
         const int i = k % 4;
         std::memcpy(roundKeys[k], w[i], sizeof roundKeys[k]);
-        RotXOR(w[(i + 1) % 4], shift[k / 4], roundKeys[k]);
+        RotXOR(w[(i + 1) % 4], kShift[k / 4], roundKeys[k]);
     }
     yxfWipe(w, sizeof w);
     yxfWipe(kr, sizeof kr);

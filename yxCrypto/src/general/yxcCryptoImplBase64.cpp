@@ -27,7 +27,7 @@ constexpr yxsBase64Decode MakeDecodeTable()
 constexpr yxsBase64Decode BASE64_DEC_TABLE = MakeDecodeTable();
 
 // Largest input whose encoded length plus NUL still fits in 32 bits.
-constexpr uint32_t BASE64_MAX_INPUT = (0xffffffffu - 1u) / 4u * 3u;
+constexpr uint32_t kMaxInput = (0xffffffffu - 1u) / 4u * 3u;
 
 } // namespace
 
@@ -38,7 +38,7 @@ uint32_t yxcCryptoImpl::Base64CalcDataLength(uint32_t length) const
 
 uint32_t yxcCryptoImpl::Base64EncryptData(const unsigned char* src, uint32_t length, unsigned char* dst)
 {
-    if (src == nullptr || dst == nullptr || length == 0 || length > BASE64_MAX_INPUT) {
+    if (src == nullptr || dst == nullptr || length == 0 || length > kMaxInput) {
         return 0;
     }
     unsigned char* out = dst;

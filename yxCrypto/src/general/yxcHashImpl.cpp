@@ -21,7 +21,7 @@ const unsigned char MD5_PADDING[64] = {0x80};
 const uint32_t MD5_SEED_FACTORS[4] = {0x9e3779b9u, 0x7f4a7c15u, 0x85ebca6bu, 0xc2b2ae35u};
 
 // Read size of the file procedures: one fixed buffer, reused for every block.
-constexpr uint32_t FILE_BLOCK = 4096;
+constexpr uint32_t kFileBlock = 4096;
 
 // Fills a partly used block buffer first, then compresses whole blocks straight from the
 // input and keeps the tail. `left` is the number of bytes already in the buffer.
@@ -66,9 +66,9 @@ yxString DigestFile(const yxString& path, Start start, Absorber absorb, Done don
         return yxString();
     }
     start();
-    unsigned char block[FILE_BLOCK];
+    unsigned char block[kFileBlock];
     // A read error ends the loop like the end of the file does.
-    for (uint32_t got = file.Read(block, FILE_BLOCK); got != 0; got = file.Read(block, FILE_BLOCK)) {
+    for (uint32_t got = file.Read(block, kFileBlock); got != 0; got = file.Read(block, kFileBlock)) {
         absorb(block, got);
     }
     yxString text = done();

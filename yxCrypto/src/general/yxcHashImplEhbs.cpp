@@ -9,9 +9,9 @@ namespace cmn {
 
 namespace {
 
-constexpr int EHBS_SAMPLES = 4096;
-constexpr uint32_t EHBS_OUT_SIZE = 1024;
-constexpr uint32_t EHBS_FILE_CHUNK = 10u * 1024u * 1024u;
+constexpr int kSamples = 4096;
+constexpr uint32_t kOutSize = 1024;
+constexpr uint32_t kFileChunk = 10u * 1024u * 1024u;
 
 } // namespace
 
@@ -27,8 +27,8 @@ bool yxcHashImpl::EHBSUpdate(const unsigned char* data, unsigned int length)
     if (data == nullptr || length == 0) {
         return false;
     }
-    unsigned char out[EHBS_OUT_SIZE] = {};
-    const int32_t count = EHBS_Update(data, length, out, EHBS_OUT_SIZE);
+    unsigned char out[kOutSize] = {};
+    const int32_t count = EHBS_Update(data, length, out, kOutSize);
     m_ehbsSamples.insert(m_ehbsSamples.end(), out, out + count);
     return true;
 }
@@ -40,8 +40,8 @@ int32_t yxcHashImpl::EHBS_Update(const unsigned char* data, uint32_t length, uns
         return 0;
     }
     // Each step takes one range and adds two, so the queue never holds more than
-    // EHBS_SAMPLES + 1 ranges: a ring of that size suffices.
-    constexpr uint32_t ringSize = EHBS_SAMPLES + 1;
+    // kSamples + 1 ranges: a ring of that size suffices.
+    constexpr uint32_t ringSize = kSamples + 1;
     SIGNADDR ring[ringSize];
     uint32_t head = 0;
     uint32_t tail = 0;
@@ -49,7 +49,7 @@ int32_t yxcHashImpl::EHBS_Update(const unsigned char* data, uint32_t length, uns
     bool met[256] = {};
     uint32_t produced = 0;
 
-    for (int step = 0; step < EHBS_SAMPLES; ++step) {
+    for (int step = 0; step < kSamples; ++step) {
         const SIGNADDR range = ring[head];
         head = (head + 1) % ringSize;
         // The sum wraps for chunks over 2 GiB; the offset then still lies inside the chunk.
@@ -110,10 +110,10 @@ yxString yxcHashImpl::GetEHBSFromFile(const yxString& path)
         return yxString();
     }
     EHBSInit();
-    std::vector<unsigned char> chunk(EHBS_FILE_CHUNK);
+    std::vector<unsigned char> chunk(kFileChunk);
     // Only the bytes of each read are sampled, so the buffer needs no clearing between reads.
-    for (uint32_t got = file.Read(chunk.data(), EHBS_FILE_CHUNK); got != 0;
-         got = file.Read(chunk.data(), EHBS_FILE_CHUNK)) {
+    for (uint32_t got = file.Read(chunk.data(), kFileChunk); got != 0;
+         got = file.Read(chunk.data(), kFileChunk)) {
         EHBSUpdate(chunk.data(), got);
     }
     chunk = std::vector<unsigned char>();

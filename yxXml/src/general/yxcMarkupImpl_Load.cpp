@@ -12,13 +12,11 @@ namespace cmn {
 
 namespace {
 
-constexpr uint32_t kOpenRead = yxFILE_ACCESS_READ | yxFILE_INERT_10;
-
 // Reads the whole file at `path`. False when it cannot be opened or does not fit a byte count.
 bool ReadWholeFile(const yxString& path, yxString& bytes)
 {
     yxcFile file;
-    if (!file.Open(path, kOpenRead)) {
+    if (!file.Open(path, yxFILE_OPEN_LOAD)) {
         return false;
     }
     const uint64_t size = file.GetSize();

@@ -1,5 +1,6 @@
 // An installation-information document of a chosen size, and the integrity check's walk over it
-// written twice: through yxcMarkup and directly on TinyXML. Shared by tests and the benchmark.
+// written twice: through yxcMarkup and directly on TinyXML. The benchmarks measure both walks;
+// the markup tests check that they agree, so the figures compare like with like.
 #pragma once
 
 #include "yxXml/yxcMarkup.h"
