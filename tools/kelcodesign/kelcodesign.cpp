@@ -1,6 +1,7 @@
 // kelcodesign: signs files, removes, shows and verifies their signatures. All signing and
 // checking is the code-signature layer's; this file only speaks to people.
 #include "kelToolCli.h"
+#include "plat/yxFdIo.h"
 #include "plat/yxcCodeSign.h"
 #include "plat/yxcCodeSigner.h"
 
@@ -125,14 +126,13 @@ struct Args {
 // The reason a file cannot be read, in the system's words where it has some.
 void FileError(const std::string& file, const std::string& doing)
 {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const yx::plat::yxcFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.IsOpen()) {
         SystemError(kTool, "cannot " + doing + " " + file, errno);
         return;
     }
     struct stat st;
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
+    const bool regular = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
     Error(kTool, "cannot " + doing + " " + file + (regular ? ": it is too large" : ": not a regular file"));
 }
 
@@ -196,12 +196,13 @@ bool FirstLine(int fd, std::string& line)
     line.clear();
     char c;
     for (;;) {
-        const ssize_t got = read(fd, &c, 1);
-        if (got < 0 && errno == EINTR) {
-            continue;
+        // One byte at a time: what follows the line is not this reader's.
+        size_t got = 0;
+        if (!yx::plat::yxfReadAtMost(fd, &c, 1, got)) {
+            return false;
         }
-        if (got <= 0 || c == '\n') {
-            return got >= 0;
+        if (got == 0 || c == '\n') {
+            return true;
         }
         if (line.size() >= kMax) {
             return false;
@@ -237,13 +238,12 @@ bool ReadPassin(const std::string& source, std::string& secret)
         return true;
     }
     if (kind == "file" && colon != std::string::npos) {
-        const int fd = open(rest.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
+        const yx::plat::yxcFd fd(open(rest.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (!fd.IsOpen()) {
             SystemError(kTool, "--passin: cannot read " + rest, errno);
             return false;
         }
-        const bool ok = FirstLine(fd, secret);
-        close(fd);
+        const bool ok = FirstLine(fd.Get(), secret);
         if (!ok) {
             Error(kTool, "--passin: cannot read " + rest);
         }

@@ -1,5 +1,7 @@
 #include "plat/yxBoundedCheck.h"
 
+#include "plat/yxFdIo.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -91,17 +93,15 @@ yxeBoundedResult yxfRunBounded(uid_t owner, int deadlineMs, std::initializer_lis
         kept.push_back(verdict[1]);
         CloseAllBut(kept);
         const char byte = check() ? 'y' : 'n';
-        ssize_t put;
-        do {
-            put = write(verdict[1], &byte, 1);
-        } while (put < 0 && errno == EINTR);
+        yxfWriteAll(verdict[1], &byte, 1);
         _exit(0);
     }
     close(verdict[1]);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     char byte = 0;
-    ssize_t got = -1;
+    // -1: nothing by the deadline; 0: the worker ended without a verdict; 1: a verdict.
+    int heard = -1;
     for (;;) {
         // Rounded up: a wait cut to whole milliseconds must not end before the deadline.
         const auto left =
@@ -111,16 +111,15 @@ yxeBoundedResult yxfRunBounded(uid_t owner, int deadlineMs, std::initializer_lis
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n > 0) {
-            do {
-                got = read(verdict[0], &byte, 1);
-            } while (got < 0 && errno == EINTR);
+        size_t got = 0;
+        if (n > 0 && yxfReadAtMost(verdict[0], &byte, 1, got)) {
+            heard = static_cast<int>(got);
         }
         break;
     }
     close(verdict[0]);
 
-    if (got < 0) {
+    if (heard < 0) {
         // Nothing by the deadline. Killed, it may still not end (a wait the kernel will not
         // break); then it is left to be reaped later.
         kill(pid, SIGKILL);
@@ -129,11 +128,11 @@ yxeBoundedResult yxfRunBounded(uid_t owner, int deadlineMs, std::initializer_lis
         }
         return yxeBoundedResult::TimedOut;
     }
-    // The worker ends right after its verdict (or has ended without one: got == 0).
+    // The worker ends right after its verdict (or has ended without one).
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return got == 1 && byte == 'y' ? yxeBoundedResult::Passed : yxeBoundedResult::Failed;
+    return heard == 1 && byte == 'y' ? yxeBoundedResult::Passed : yxeBoundedResult::Failed;
 }
 
 } // namespace plat

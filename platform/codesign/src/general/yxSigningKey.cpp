@@ -4,6 +4,7 @@
 
 #include "yxSigningKey.h"
 
+#include "plat/yxFdIo.h"
 #include "yxOpenSslFree.h"
 
 #include <openssl/bio.h>
@@ -78,20 +79,13 @@ bool PercentDecode(const std::string& in, std::string& out)
 // The first line of a file, bounded.
 bool ReadPinFile(const std::string& path, std::string& pin)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return false;
-    }
+    const yx::plat::yxcFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     char buf[kPinMax + 1];
-    ssize_t got;
-    do {
-        got = read(fd, buf, sizeof(buf));
-    } while (got < 0 && errno == EINTR);
-    close(fd);
-    if (got < 0) {
+    size_t got = 0;
+    if (!fd.IsOpen() || !yx::plat::yxfReadAtMost(fd.Get(), buf, sizeof(buf), got)) {
         return false;
     }
-    pin.assign(buf, static_cast<size_t>(got));
+    pin.assign(buf, got);
     pin = pin.substr(0, pin.find_first_of("\r\n"));
     return pin.size() <= kPinMax;
 }

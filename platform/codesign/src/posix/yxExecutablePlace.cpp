@@ -1,5 +1,7 @@
 #include "yxExecutablePlace.h"
 
+#include "plat/yxFdIo.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -25,29 +27,22 @@ constexpr int kOverlayDepthMax = 4;
 // Reads a /proc text file whole, up to cap bytes; false when it is larger or unreadable.
 bool ReadProcText(const char* path, size_t cap, std::string& out)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    const yxcFd fd(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.IsOpen()) {
         return false;
     }
     out.clear();
     char chunk[16384];
-    bool ok = true;
     for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof(chunk));
-        if (got < 0 && errno == EINTR) {
-            continue;
+        size_t got = 0;
+        if (!yxfReadAtMost(fd.Get(), chunk, sizeof(chunk), got) || out.size() + got > cap) {
+            return false;
         }
-        if (got < 0 || out.size() + static_cast<size_t>(got) > cap) {
-            ok = false;
-            break;
+        out.append(chunk, got);
+        if (got < sizeof(chunk)) {
+            return true;
         }
-        if (got == 0) {
-            break;
-        }
-        out.append(chunk, static_cast<size_t>(got));
     }
-    close(fd);
-    return ok;
 }
 
 // The value of a "key:\t<number>" line of an fdinfo text.

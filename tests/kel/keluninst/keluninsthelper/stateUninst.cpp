@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -92,6 +93,11 @@ int main(int argc, char** argv, char** envp)
           << "argv0=" << (argc > 0 ? argv[0] : "") << "\n"
           << "exe=" << self << "\n";
     for (char** e = envp; *e != nullptr; ++e) {
+        // A coverage build's profiling runtime marks its own start in this process's environment;
+        // that entry was not handed over by whoever started this program.
+        if (std::strncmp(*e, "__LLVM_PROFILE_RT_", 18) == 0) {
+            continue;
+        }
         state << "env=" << *e << "\n";
     }
     const mode_t mask = umask(0);
