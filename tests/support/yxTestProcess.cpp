@@ -33,8 +33,13 @@ int RemainingMs(Clock::time_point deadline)
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0 && !m_reaped) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
+        // Asked to stop first, so that a program that writes something on its way out (the
+        // counts of a coverage build) can; killed when it has not ended shortly after.
+        kill(m_pid, SIGTERM);
+        if (!Reap(1000)) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
     }
     if (m_out >= 0) {
         close(m_out);

@@ -14,6 +14,12 @@
 #include <climits>
 #include <vector>
 
+#ifdef YX_COVERAGE_BUILD
+// The profiling runtime of a coverage build writes its counts from an exit handler, which the
+// worker's _exit skips; the worker writes them itself, into the profile its parent merges into.
+extern "C" int __llvm_profile_write_file(void);
+#endif
+
 namespace yx {
 namespace plat {
 
@@ -94,6 +100,9 @@ yxeBoundedResult yxfRunBounded(uid_t owner, int deadlineMs, std::initializer_lis
         CloseAllBut(kept);
         const char byte = check() ? 'y' : 'n';
         yxfWriteAll(verdict[1], &byte, 1);
+#ifdef YX_COVERAGE_BUILD
+        __llvm_profile_write_file();
+#endif
         _exit(0);
     }
     close(verdict[1]);

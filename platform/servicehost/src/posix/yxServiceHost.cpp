@@ -2,6 +2,8 @@
 
 #include "yxSvcLoop.h"
 
+#include <signal.h>
+
 namespace yx {
 namespace plat {
 
@@ -47,8 +49,28 @@ void yxfSvcResume(const yxSvcConnection& connection)
     }
 }
 
+#ifdef YX_COVERAGE_BUILD
+extern "C" int __llvm_profile_write_file(void);
+
+namespace {
+
+// A service runs until it is stopped, which the profiling runtime of a coverage build does not
+// see: its counts are written on SIGTERM, and the signal then ends the process as it would have.
+void WriteProfileAndStop(int sig)
+{
+    __llvm_profile_write_file();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+} // namespace
+#endif
+
 void yxfSvcMain()
 {
+#ifdef YX_COVERAGE_BUILD
+    signal(SIGTERM, WriteProfileAndStop);
+#endif
     for (;;) {
         yxcSvcLoop::Main().RunOnce(-1);
     }

@@ -1,10 +1,12 @@
 // Another local user runs the genuine client from a FUSE file system of its own whose open and
 // read never answer anyone else, and asks the helper to serve it: directly, through an overlay
-// in a user namespace of its own, and with allow_other. The genuine client, run by a third
-// user, must be answered within a few seconds every time, and the attacker never.
+// in a user namespace of its own, with allow_other, and through an overlay that root made. The
+// genuine client, run by a third user, must be answered within a few seconds every time, and
+// the attacker never.
 #include "HelperTestSupport.h"
 
 #include "plat/yxBoundedCheck.h"
+#include "plat/yxSenderVerify.h"
 
 #include <gtest/gtest.h>
 
@@ -189,4 +191,74 @@ TEST_F(HelperStall, ClientRunThroughOverlayInUserNamespace)
     Process attacker;
     ASSERT_TRUE(attacker.Start({"/usr/bin/unshare", "-Urm", "/bin/sh", "-c", command}, kAttacker));
     ExpectAttackerRefusedGenuineServed(attacker);
+}
+
+// Overlays that root made, in a mount namespace of the client's own: their layers are judged
+// where the client's mount table places them.
+namespace {
+
+// The client's command line, run from within a new mount namespace after setup, as uid.
+std::vector<std::string> InOwnMountNamespace(const std::string& setup, const std::string& client, uid_t uid)
+{
+    std::string command = setup + " || exit " + std::to_string(kOverlayUnavailable) +
+                          "; exec setpriv --reuid=" + std::to_string(uid) +
+                          " --regid=" + std::to_string(uid) + " --clear-groups";
+    for (const std::string& arg : ClientArgs(client)) {
+        command += " '" + arg + "'";
+    }
+    return {"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", command};
+}
+
+} // namespace
+
+// A lower layer that is FUSE is refused, though the overlay is root's and FUSE lets root in.
+TEST_F(HelperStall, RootOverlayWithFuseLayerIsRefused)
+{
+    StallMount mount;
+    const std::string why = mount.Start(true);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string setup =
+        "mount -t overlay overlay -o lowerdir=" + mount.Empty() + ":" + mount.Fuse() + " " + mount.Overlay();
+    Process attacker;
+    ASSERT_TRUE(attacker.Start(InOwnMountNamespace(setup, mount.Overlay() + "/client", kAttacker)));
+    // Refused on sight: a check that opened the file would still be waiting at its deadline.
+    const int status = attacker.Wait(yx::plat::yxSENDER_CHECK_DEADLINE_MS - 500);
+    if (status == kOverlayUnavailable) {
+        GTEST_SKIP() << "an overlay over FUSE cannot be mounted here";
+    }
+    EXPECT_EQ(status, 1) << "the client on a FUSE layer should be refused before the deadline";
+    const ClientResult genuine = RunClient("r", kAnswerWithinMs, KELDEMO_UNINST, {}, kUser);
+    EXPECT_EQ(genuine.status, 0) << genuine.output;
+    EXPECT_EQ(RecordLines().size(), 1u);
+}
+
+// Plain folders as layers pass, one of them named with a space (which the mount table escapes).
+TEST_F(HelperStall, RootOverlayOfPlainFoldersIsServed)
+{
+    char tmpl[] = "/tmp/yx-overlay.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl;
+    const std::string lower = root + "/lower layer";
+    const std::string empty = root + "/empty";
+    const std::string merged = root + "/merged";
+    std::string output;
+    ASSERT_EQ(RunShell("chmod 755 '" + root + "' && mkdir '" + lower + "' '" + empty + "' '" + merged +
+                           "' && cp '" KELDEMO_UNINST "' '" + lower + "/client' && chmod 755 '" + lower +
+                           "/client'",
+                       output),
+              0)
+        << output;
+    // A read-only overlay needs two lower layers.
+    const std::string setup = "mount -t overlay overlay -o 'lowerdir=" + lower + ":" + empty + "' " + merged;
+    Process client;
+    ASSERT_TRUE(client.Start(InOwnMountNamespace(setup, merged + "/client", kUser)));
+    const int status = client.Wait(20000);
+    RunShell("rm -rf '" + root + "'", output);
+    if (status == kOverlayUnavailable) {
+        GTEST_SKIP() << "an overlay cannot be mounted here";
+    }
+    EXPECT_EQ(status, 0) << "the genuine client on root's overlay should be answered";
+    EXPECT_EQ(RecordLines().size(), 1u);
 }
