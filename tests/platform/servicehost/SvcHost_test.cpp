@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -265,6 +267,63 @@ TEST_F(SvcHost, PeerThatNeverReadsStallsOnlyItself)
     ASSERT_GT(sent, 0);
     ExpectServes(); // the flood's replies are stuck, the service is not
     close(flood);
+}
+
+// Replies that meet a full socket wait, and reading stops meanwhile; once the peer reads, every
+// reply arrives once, in the order of the messages, and the connection is read again.
+TEST_F(SvcHost, RepliesHeldBackByAFullSocketArriveInOrder)
+{
+    StartService();
+    const int peer = RawConnect(SocketPath(m_dir));
+    ASSERT_GE(peer, 0);
+    // Far more replies than the socket holds, all asked for before any is read. A send that
+    // waits a whole second shows that the service has stopped reading this peer.
+    const int count = 20000;
+    timeval wait{1, 0};
+    ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait), 0);
+    int sent = 0;
+    for (; sent < count; ++sent) {
+        yxsSVCRECORD r;
+        r.flags = yxSVC_FLAG_WANTS_REPLY;
+        r.id = static_cast<std::uint64_t>(sent + 1);
+        r.body = {{"m" + std::to_string(sent), true}};
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(yxfSvcEncodeRecord(r, bytes));
+        if (send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) {
+            ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+            break;
+        }
+    }
+    ASSERT_LT(sent, count) << "the service kept reading a peer that reads none of its replies";
+
+    timeval limit{10, 0};
+    ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
+    std::vector<std::uint8_t> buffer(yxSVC_MAX_RECORD);
+    int received = 0;
+    while (received < sent) {
+        const ssize_t n = recv(peer, buffer.data(), buffer.size(), 0);
+        ASSERT_GT(n, 0) << "reply " << received + 1 << " of " << sent << " did not come";
+        yxsSVCRECORD reply;
+        ASSERT_TRUE(yxfSvcDecodeRecord(buffer.data(), static_cast<std::size_t>(n), reply));
+        ++received;
+        ASSERT_EQ(reply.id, static_cast<std::uint64_t>(received));
+        ASSERT_EQ(reply.body.count("echo:m" + std::to_string(received - 1)), 1u) << received;
+    }
+    // What the peer sent after the socket filled is read now.
+    yxsSVCRECORD late;
+    late.flags = yxSVC_FLAG_WANTS_REPLY;
+    late.id = 99999;
+    late.body = {{"late", true}};
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(yxfSvcEncodeRecord(late, bytes));
+    ASSERT_GT(send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), 0);
+    const ssize_t n = recv(peer, buffer.data(), buffer.size(), 0);
+    ASSERT_GT(n, 0);
+    yxsSVCRECORD reply;
+    ASSERT_TRUE(yxfSvcDecodeRecord(buffer.data(), static_cast<std::size_t>(n), reply));
+    EXPECT_EQ(reply.id, 99999u);
+    close(peer);
+    ExpectServes();
 }
 
 // Another user's connections beyond its share push out only its own idlest one, never one the
