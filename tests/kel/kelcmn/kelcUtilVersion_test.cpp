@@ -368,13 +368,30 @@ TEST_F(VersionTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(Attribute("KEL/keluninst.app/Contents/MacOS", 1, "version"), "0005.0000.0000.0000");
 }
 
-TEST_F(VersionTest, RewriteKeepsPermissions)
+// The rewritten file is a new file renamed over the old one: it takes the old one's mode and,
+// when the writer is root, its group and owner.
+TEST_F(VersionTest, RewriteKeepsPermissionsAndOwnership)
 {
-    ASSERT_EQ(chmod(Path("kelinfo.yxc").c_str(), 0640), 0);
+    const std::string info = Path("kelinfo.yxc");
+    ASSERT_EQ(chmod(info.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    const gid_t group = 4243;
+    if (root) {
+        ASSERT_EQ(chown(info.c_str(), 0, group), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(info.c_str(), &before), 0);
     ASSERT_TRUE(m_Util.SetVersion(Path(kUninstRel), "keluninst", "1.0.0.0"));
     struct stat st {};
-    ASSERT_EQ(stat(Path("kelinfo.yxc").c_str(), &st), 0);
+    ASSERT_EQ(stat(info.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, before.st_ino); // replaced, not written in place
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, before.st_uid);
+    EXPECT_EQ(st.st_gid, before.st_gid);
+    if (root) {
+        EXPECT_EQ(st.st_gid, group);
+    }
+    EXPECT_EQ(Attribute("KEL/keluninst.app/Contents/MacOS", 1, "version"), "0001.0000.0000.0000");
     EXPECT_EQ(m_Tree.CountEntries(""), 2); // the information file and KEL, nothing left over
 }
 
