@@ -87,6 +87,22 @@ TEST_F(KeySourceTest, KeyInAPkcs11Token)
     EXPECT_EQ(RunTool(SignWith(uri + "&pin-source=file:" + PathOf("pin"), byUri)).status, 0);
     ExpectValid(byUri);
 
+    // Query values are percent-decoded: a PIN file whose name holds a space, a PIN written with
+    // an escape. A broken escape signs nothing.
+    yxtest::WriteText(PathOf("pin file"), "4711\n");
+    const std::string byEscapes = Sample("by-escapes");
+    EXPECT_EQ(RunTool(SignWith(uri + "&pin-source=file:" + PathOf("pin%20file"), byEscapes)).status, 0);
+    ExpectValid(byEscapes);
+    const std::string byValue = Sample("by-value");
+    EXPECT_EQ(RunTool(SignWith(uri + "&pin-value=47%311", byValue)).status, 0);
+    ExpectValid(byValue);
+    const std::string broken = Sample("broken");
+    const std::vector<uint8_t> unsignedBytes = yxtest::ReadBytes(broken);
+    for (const char* pin : {"47%3", "47%3g1", "4711%"}) {
+        EXPECT_EQ(RunTool(SignWith(uri + "&pin-value=" + pin, broken)).status, 1) << pin;
+        EXPECT_EQ(yxtest::ReadBytes(broken), unsignedBytes) << pin;
+    }
+
     // A wrong PIN, and no PIN at all, sign nothing and leave the file as it was.
     const std::string refused = Sample("refused");
     const std::vector<uint8_t> before = yxtest::ReadBytes(refused);
