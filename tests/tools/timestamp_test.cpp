@@ -66,7 +66,11 @@ protected:
                               "\ncrypto_device = builtin\nsigner_digest = sha256\n"
                               "default_policy = 1.3.6.1.4.1.4146.1.2\ndigests = sha256, sha384, sha512\n"
                               "accuracy = secs:1\nordering = yes\ntsa_name = yes\n"
-                              "ess_cert_id_chain = no\ness_cert_id_alg = sha256\n");
+                              "ess_cert_id_chain = no\ness_cert_id_alg = sha256\n"
+                              "[rejecting]\nserial = " +
+                              PathOf("tsa.serial") +
+                              "\ncrypto_device = builtin\nsigner_digest = sha256\n"
+                              "default_policy = 1.3.6.1.4.1.4146.1.2\ndigests = md5\n");
         yxtest::WriteText(PathOf("tsa.serial"), "01\n");
         const std::vector<std::vector<std::string>> steps = {
             {"req",
@@ -182,6 +186,18 @@ TEST_F(TimestampTest, AnAuthorityThatFailsSignsNothing)
          "kelcodesign: " + file +
              ": the time-stamping authority gave no valid timestamp: the time-stamping authority at " +
              wrongPath + " did not answer with a timestamp"},
+        {m_url + "/garbage", "kelcodesign: " + file +
+                                 ": the time-stamping authority gave no valid timestamp: the time-stamping "
+                                 "authority at " +
+                                 m_url + "/garbage answered something that is not a timestamp reply"},
+        {m_url + "/other", "kelcodesign: " + file +
+                               ": the time-stamping authority gave no valid timestamp: the time-stamping "
+                               "authority at " +
+                               m_url + "/other refused the request or answered another one"},
+        {m_url + "/rejecting", "kelcodesign: " + file +
+                                   ": the time-stamping authority gave no valid timestamp: the time-stamping "
+                                   "authority at " +
+                                   m_url + "/rejecting refused the request or answered another one"},
         {"https://127.0.0.1/tsa", "kelcodesign: " + file +
                                       ": the time-stamping authority gave no valid timestamp: only http:// "
                                       "time-stamping authorities are supported"},
