@@ -28,7 +28,10 @@ if(YX_COVERAGE AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "YX_COVERAGE needs Clang (source-based coverage)")
 endif()
 if(YX_COVERAGE)
-  add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+  # Profiles go to the build folder by default, so that a program started with a cleaned
+  # environment (the uninstaller, by the helper) is counted too and writes nothing elsewhere.
+  set(_yx_profile "${CMAKE_BINARY_DIR}/profiles/%p-%m.profraw")
+  add_compile_options(-fprofile-instr-generate=${_yx_profile} -fcoverage-mapping)
   add_compile_definitions(YX_COVERAGE_BUILD)
-  add_link_options(-fprofile-instr-generate)
+  add_link_options(-fprofile-instr-generate=${_yx_profile})
 endif()

@@ -3,9 +3,10 @@
 # source-based coverage, every CTest test run once, then one table per top folder.
 #   scripts/coverage.sh [--files] [ctest arguments...]
 #     --files   also list each source file below 90 % of lines, worst first
-# Every process a test starts writes its own profile (%p), so the helper and the tools count too;
-# a process that ends by a signal (the helper stopped by SIGTERM) writes none, which the figures
-# then miss.
+# Every process a test starts writes its own profile (%p) into build/coverage/profiles, the
+# build's default, so that programs started with a cleaned environment count too. A service
+# stopped by SIGTERM writes its profile on the way out, and the sender check's worker before
+# it ends; a process killed by SIGKILL (a worker stuck in a stalled read) writes none.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 files=()
