@@ -10,7 +10,9 @@
 # Either way neither the source folder nor the build folder enters the programs (__FILE__ in
 # macros, debug information): both are mapped to fixed names, so any two build folders of the
 # same sources give the same bytes. The build folder's map comes last, as GCC and Clang give
-# the last matching map precedence and the build folder may lie inside the source folder.
+# the last matching map precedence and the build folder may lie inside the source folder. A
+# coverage build (YX_COVERAGE) keeps the real folders, so that its reports find the sources and
+# the counts of every build of them add up file by file.
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES C CXX)
 
@@ -31,6 +33,9 @@ function(_kel_dpkg_buildflags kind out)
   endif()
   separate_arguments(_flags UNIX_COMMAND "${_flags}")
   list(FILTER _flags EXCLUDE REGEX "^-(g|O[0-9sgz]?)$")
+  if(YX_COVERAGE)
+    list(FILTER _flags EXCLUDE REGEX "^-f(file|debug|macro)-prefix-map=")
+  endif()
   set(${out} "${_flags}" PARENT_SCOPE)
 endfunction()
 
@@ -62,13 +67,17 @@ if(NOT (YX_SANITIZE OR YX_FUZZ))
       "$<${_opt}:-D_FORTIFY_SOURCE=2>"
       "$<${_opt}:-fstack-protector-strong>"
       "$<${_opt}:-Wformat>"
-      "$<${_opt}:-Werror=format-security>"
-      "$<${_opt}:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>")
+      "$<${_opt}:-Werror=format-security>")
+    if(NOT YX_COVERAGE)
+      add_compile_options("$<${_opt}:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>")
+    endif()
     add_link_options("$<${_opt}:LINKER:-z,relro>")
     set(KEL_HARDENING_FROM "the built-in defaults")
   endif()
   # Bound at load time even where dpkg's defaults would not ask for it.
   add_link_options("$<${_opt}:LINKER:-z,now>")
-  add_compile_options("$<${_opt}:-ffile-prefix-map=${CMAKE_BINARY_DIR}=./build>")
+  if(NOT YX_COVERAGE)
+    add_compile_options("$<${_opt}:-ffile-prefix-map=${CMAKE_BINARY_DIR}=./build>")
+  endif()
   message(STATUS "Hardening flags of the optimised builds: from ${KEL_HARDENING_FROM}")
 endif()

@@ -28,7 +28,7 @@ def instrumented(path):
 
 def objects(build):
     for root, dirs, names in os.walk(build):
-        dirs[:] = [d for d in dirs if d not in ("CMakeFiles", "profiles", "Testing")]
+        dirs[:] = [d for d in dirs if d not in ("CMakeFiles", "profiles", "Testing", "_CPack_Packages")]
         for name in sorted(names):
             path = os.path.join(root, name)
             if os.path.isfile(path) and not os.path.islink(path) and instrumented(path):

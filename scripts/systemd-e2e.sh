@@ -15,6 +15,10 @@
 #
 # Commands run inside through nsenter into the namespaces of the container's PID 1:
 # --register=no leaves no machine for machinectl or systemd-run -M to address.
+#
+# KEL_E2E_COVERAGE=1 (scripts/coverage.sh --container) builds the package with Clang's coverage
+# instead, in build/e2e-coverage; the programs inside write their profiles into its profiles/
+# folder, which the container and the helper's unit (by a drop-in under /run) may write to.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 src=$yx_root
@@ -24,7 +28,12 @@ suite=bookworm
 packages=systemd,systemd-sysv,dbus,libpam-systemd,libssl3,libtinyxml2.6.2v5
 user=ann
 cache_base=${KEL_E2E_CACHE:-/var/cache/kel-e2e}
-build_rel=${KEL_E2E_BUILD:-build/e2e} # relative to the clone
+coverage=${KEL_E2E_COVERAGE:-0}
+if [ "$coverage" = 1 ]; then
+    build_rel=${KEL_E2E_BUILD:-build/e2e-coverage} # relative to the clone
+else
+    build_rel=${KEL_E2E_BUILD:-build/e2e}
+fi
 build=$src/$build_rel
 
 passed=0
@@ -161,7 +170,13 @@ build_all() {
     fi
     local keys
     mapfile -t keys <"$build/e2e-keys"
-    if ! KEL_PACKAGE_BUILD=$build_rel bash "$src/scripts/package.sh" -C "$src/cmake/e2e.cmake" \
+    local compilers=()
+    if [ "$coverage" = 1 ]; then
+        keys+=(-DYX_COVERAGE=ON)
+        compilers=(CC=clang CXX=clang++)
+        mkdir -p "$build/profiles" || return 1
+    fi
+    if ! env "${compilers[@]}" KEL_PACKAGE_BUILD="$build_rel" bash "$src/scripts/package.sh" -C "$src/cmake/e2e.cmake" \
         -DKEL_TEAM_ID="$team" -DKEL_TRUST_ANCHOR="$pki/root.pem" "${keys[@]}" >"$build/e2e-package.log" 2>&1; then
         tail -n 20 "$build/e2e-package.log" | sed 's/^/      /'
         return 1
@@ -235,8 +250,10 @@ UNIT
 
 # ---- Boot
 
+profiles=()
+[ "$coverage" = 1 ] && profiles=(--bind="$build/profiles")
 systemd-nspawn --register=no --keep-unit --quiet -b -D "$root" -M "kel-e2e-$$" --private-network \
-    --console=read-only --bind-ro="$run/in:/e2e" </dev/null >"$run/console.log" 2>&1 &
+    --console=read-only --bind-ro="$run/in:/e2e" "${profiles[@]}" </dev/null >"$run/console.log" 2>&1 &
 nspawn_pid=$!
 # The container's PID 1: the child of systemd-nspawn that runs systemd.
 find_leader() {
@@ -251,9 +268,12 @@ for _ in $(seq 200); do find_leader && break; kill -0 "$nspawn_pid" 2>/dev/null 
 inside() {
     nsenter -t "$leader" -m -u -i -n -p -r -w -- /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"
 }
-# as_user COMMAND...: as the test user.
+# as_user COMMAND...: as the test user. With coverage, the user's programs (the client, the
+# tools) cannot write into the build folder and throw their counts away.
+user_env=()
+[ "$coverage" = 1 ] && user_env=(/usr/bin/env LLVM_PROFILE_FILE=/dev/null)
 as_user() {
-    inside /usr/bin/setpriv --reuid="$user" --regid="$user" --init-groups --reset-env -- "$@"
+    inside /usr/bin/setpriv --reuid="$user" --regid="$user" --init-groups --reset-env -- "${user_env[@]}" "$@"
 }
 booted() {
     [ -n "$leader" ] || return 1
@@ -346,6 +366,10 @@ record="$product/uninstall.record"
 unit_show() { inside systemctl show -p "$2" --value "$1"; } # unit_show UNIT PROPERTY
 
 install_package() {
+    if [ "$coverage" = 1 ]; then
+        inside sh -ec 'mkdir -p "$1"; printf "[Service]\nReadWritePaths=%s\n" "$2" >"$1/coverage.conf"' \
+            sh "/run/systemd/system/$service_unit.d" "$build/profiles" || return 1
+    fi
     if ! inside dpkg -i "/e2e/$(basename "$deb")" >"$run/dpkg.log" 2>&1; then
         tail -n 10 "$run/dpkg.log" | sed 's/^/      /'
         return 1

@@ -4,6 +4,7 @@
 #include "yxValidityDates.h"
 
 #include <openssl/bio.h>
+#include <openssl/bn.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/http.h>
@@ -11,6 +12,7 @@
 #include <openssl/ts.h>
 #include <openssl/x509v3.h>
 
+#include <climits>
 #include <memory>
 
 namespace yx {
@@ -53,16 +55,16 @@ std::unique_ptr<TS_REQ, ReqFree> MakeRequest(const std::vector<uint8_t>& signatu
     std::unique_ptr<TS_REQ, ReqFree> req(TS_REQ_new());
     TS_MSG_IMPRINT* imprint = TS_MSG_IMPRINT_new();
     X509_ALGOR* algo = X509_ALGOR_new();
-    ASN1_INTEGER* nonce = ASN1_INTEGER_new();
     unsigned char nonceBytes[8];
+    ASN1_INTEGER* nonce = RAND_bytes(nonceBytes, sizeof(nonceBytes)) == 1
+                              ? yxfTimestampNonce(nonceBytes, sizeof(nonceBytes))
+                              : nullptr;
     bool ok = req && imprint && algo && nonce && Sha256(signatureValue, md) &&
               X509_ALGOR_set0(algo, OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr) == 1 &&
               TS_MSG_IMPRINT_set_algo(imprint, algo) == 1 &&
               TS_MSG_IMPRINT_set_msg(imprint, md, sizeof(md)) == 1 && TS_REQ_set_version(req.get(), 1) == 1 &&
-              TS_REQ_set_msg_imprint(req.get(), imprint) == 1 &&
-              RAND_bytes(nonceBytes, sizeof(nonceBytes)) == 1 &&
-              ASN1_STRING_set(nonce, nonceBytes, sizeof(nonceBytes)) == 1 &&
-              TS_REQ_set_nonce(req.get(), nonce) == 1 && TS_REQ_set_cert_req(req.get(), 1) == 1;
+              TS_REQ_set_msg_imprint(req.get(), imprint) == 1 && TS_REQ_set_nonce(req.get(), nonce) == 1 &&
+              TS_REQ_set_cert_req(req.get(), 1) == 1;
     X509_ALGOR_free(algo);
     TS_MSG_IMPRINT_free(imprint);
     ASN1_INTEGER_free(nonce);
@@ -89,6 +91,14 @@ PKCS7* TokenOf(CMS_SignerInfo* si)
 }
 
 } // namespace
+
+ASN1_INTEGER* yxfTimestampNonce(const unsigned char* bytes, size_t n)
+{
+    BIGNUM* value = n <= INT_MAX ? BN_bin2bn(bytes, static_cast<int>(n), nullptr) : nullptr;
+    ASN1_INTEGER* nonce = value ? BN_to_ASN1_INTEGER(value, nullptr) : nullptr;
+    BN_free(value);
+    return nonce;
+}
 
 bool yxfSignatureValue(CMS_SignerInfo* si, std::vector<uint8_t>& value)
 {

@@ -18,6 +18,12 @@ namespace plat {
 bool yxfRequestTimestamp(const std::string& url, const std::vector<uint8_t>& signatureValue,
                          std::vector<uint8_t>& token, std::string& why);
 
+// A request's nonce from n random bytes, as the positive INTEGER they spell, in its canonical
+// form: the authority echoes the nonce as it decoded it, and a leading zero byte kept here
+// would make the echo compare unequal. nullptr when it cannot be made; free with
+// ASN1_INTEGER_free.
+ASN1_INTEGER* yxfTimestampNonce(const unsigned char* bytes, size_t n);
+
 // The DER bytes of the signer's signature value.
 bool yxfSignatureValue(CMS_SignerInfo* si, std::vector<uint8_t>& value);
 // Stores token as the signer's unsigned timestamp attribute.
