@@ -589,6 +589,18 @@ drop_in() {
 }
 check "a drop-in for $uninst_unit confines the uninstaller (ProtectHome=read-only keeps the home file)" drop_in
 
+# What an administrator asks when the helper says nothing: kelinfo check, through the helper's
+# own code, with the socket unit's state from systemd.
+kelinfo_check() {
+    local out rc
+    out=$(inside kelinfo check 2>&1)
+    rc=$?
+    note "kelinfo check: exit $rc; $(echo "$out" | grep -F "$socket_unit:" | sed 's/^ *//')"
+    [ $rc -eq 0 ] || echo "$out" | sed 's/^/      /'
+    [ $rc -eq 0 ] && echo "$out" | grep -qF "$socket_unit: active ("
+}
+check "kelinfo check, as root: every check ok, and systemd says the socket unit is active" kelinfo_check
+
 remove_package() {
     local running
     running=$(unit_show "$service_unit" ActiveState)
