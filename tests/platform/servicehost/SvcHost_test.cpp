@@ -45,11 +45,11 @@ protected:
         EXPECT_TRUE(m_server.Alive());
     }
 
-    std::vector<std::uint8_t> Encode(std::uint8_t flags, const yxSvcDictionary& body)
+    std::vector<std::uint8_t> Encode(std::uint8_t flags, const yxSvcDictionary& body, std::uint64_t id = 1)
     {
         yxsSVCRECORD r;
         r.flags = flags;
-        r.id = 1;
+        r.id = id;
         r.body = body;
         std::vector<std::uint8_t> bytes;
         EXPECT_TRUE(yxfSvcEncodeRecord(r, bytes));
@@ -283,12 +283,8 @@ TEST_F(SvcHost, RepliesHeldBackByAFullSocketArriveInOrder)
     ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait), 0);
     int sent = 0;
     for (; sent < count; ++sent) {
-        yxsSVCRECORD r;
-        r.flags = yxSVC_FLAG_WANTS_REPLY;
-        r.id = static_cast<std::uint64_t>(sent + 1);
-        r.body = {{"m" + std::to_string(sent), true}};
-        std::vector<std::uint8_t> bytes;
-        ASSERT_TRUE(yxfSvcEncodeRecord(r, bytes));
+        const auto bytes = Encode(yxSVC_FLAG_WANTS_REPLY, {{"m" + std::to_string(sent), true}},
+                                  static_cast<std::uint64_t>(sent + 1));
         if (send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) {
             ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
             break;
@@ -299,28 +295,23 @@ TEST_F(SvcHost, RepliesHeldBackByAFullSocketArriveInOrder)
     timeval limit{10, 0};
     ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
     std::vector<std::uint8_t> buffer(yxSVC_MAX_RECORD);
+    const auto receive = [&](yxsSVCRECORD& reply) {
+        const ssize_t n = recv(peer, buffer.data(), buffer.size(), 0);
+        return n > 0 && yxfSvcDecodeRecord(buffer.data(), static_cast<std::size_t>(n), reply);
+    };
     int received = 0;
     while (received < sent) {
-        const ssize_t n = recv(peer, buffer.data(), buffer.size(), 0);
-        ASSERT_GT(n, 0) << "reply " << received + 1 << " of " << sent << " did not come";
         yxsSVCRECORD reply;
-        ASSERT_TRUE(yxfSvcDecodeRecord(buffer.data(), static_cast<std::size_t>(n), reply));
+        ASSERT_TRUE(receive(reply)) << "reply " << received + 1 << " of " << sent << " did not come";
         ++received;
         ASSERT_EQ(reply.id, static_cast<std::uint64_t>(received));
         ASSERT_EQ(reply.body.count("echo:m" + std::to_string(received - 1)), 1u) << received;
     }
     // What the peer sent after the socket filled is read now.
-    yxsSVCRECORD late;
-    late.flags = yxSVC_FLAG_WANTS_REPLY;
-    late.id = 99999;
-    late.body = {{"late", true}};
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(yxfSvcEncodeRecord(late, bytes));
-    ASSERT_GT(send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), 0);
-    const ssize_t n = recv(peer, buffer.data(), buffer.size(), 0);
-    ASSERT_GT(n, 0);
+    const auto late = Encode(yxSVC_FLAG_WANTS_REPLY, {{"late", true}}, 99999);
+    ASSERT_GT(send(peer, late.data(), late.size(), MSG_NOSIGNAL), 0);
     yxsSVCRECORD reply;
-    ASSERT_TRUE(yxfSvcDecodeRecord(buffer.data(), static_cast<std::size_t>(n), reply));
+    ASSERT_TRUE(receive(reply));
     EXPECT_EQ(reply.id, 99999u);
     close(peer);
     ExpectServes();

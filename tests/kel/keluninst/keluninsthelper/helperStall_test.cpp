@@ -224,14 +224,9 @@ TEST_F(HelperStall, RootOverlayWithFuseLayerIsRefused)
     Process attacker;
     ASSERT_TRUE(attacker.Start(InOwnMountNamespace(setup, mount.Overlay() + "/client", kAttacker)));
     // Refused on sight: a check that opened the file would still be waiting at its deadline.
-    const int status = attacker.Wait(yx::plat::yxSENDER_CHECK_DEADLINE_MS - 500);
-    if (status == kOverlayUnavailable) {
-        GTEST_SKIP() << "an overlay over FUSE cannot be mounted here";
-    }
-    EXPECT_EQ(status, 1) << "the client on a FUSE layer should be refused before the deadline";
-    const ClientResult genuine = RunClient("r", kAnswerWithinMs, KELDEMO_UNINST, {}, kUser);
-    EXPECT_EQ(genuine.status, 0) << genuine.output;
-    EXPECT_EQ(RecordLines().size(), 1u);
+    EXPECT_NE(attacker.Wait(yx::plat::yxSENDER_CHECK_DEADLINE_MS - 500), -1)
+        << "the client on a FUSE layer should be refused before the deadline";
+    ExpectAttackerRefusedGenuineServed(attacker);
 }
 
 // Plain folders as layers pass, one of them named with a space (which the mount table escapes).
