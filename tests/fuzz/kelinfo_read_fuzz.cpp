@@ -7,6 +7,7 @@
 #include "kelcCrypto.h"
 #include "kelcUtil.h"
 #include "yxFuzzCheck.h"
+#include "yxXml/yxcMarkup.h"
 #include "yxXml/yxfXmlNesting.h"
 #include "yxcZqCryptoManager.h"
 
@@ -127,8 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool intact = util.CheckIntegrity(tree.installed, program);
     if (intact) {
-        // Passing means the document records this file's hash (or sub-hash), in some case.
-        yxfFuzzCheck(read && Lower(text).find(tree.hash) != std::string::npos);
+        // Passing means the document, as the parser reads it, records this file's hash (or
+        // sub-hash) in some case. The parser's reading is what counts: a stray '&' in the raw
+        // text may be dropped by it, so the document is printed again before the search.
+        yx::cmn::yxcMarkup parsed;
+        std::string printed;
+        yxfFuzzCheck(read && parsed.XmlLoadMemory(text) && parsed.XmlGetString(printed));
+        yxfFuzzCheck(Lower(printed).find(tree.hash) != std::string::npos);
     }
     // The check through a descriptor on the same, unchanged file comes to the same answer.
     const int fd = open(tree.installed.c_str(), O_RDONLY | O_CLOEXEC);
