@@ -13,6 +13,7 @@ packages=(
   systemd-container debootstrap
   fuse3 libfuse3-dev
   faketime softhsm2 libengine-pkcs11-openssl
+  tzdata
 )
 
 missing=()

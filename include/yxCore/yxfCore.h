@@ -43,6 +43,8 @@ bool yxfExecuteCommand(const char* command, yxString& output);
 void yxfSleep(uint32_t milliseconds);
 
 // Calendar fields of the stamp in the local zone / in UTC; the output is untouched on failure.
+// Counterparts: the C library's localtime_r and gmtime_r. The local zone is TZ as it is at the
+// moment of the call, also when it changed after an earlier conversion.
 bool yxfLocalTime(struct tm* out, const time_t* stamp);
 bool yxfGmTime(struct tm* out, const time_t* stamp);
 

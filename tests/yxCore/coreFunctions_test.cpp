@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 using namespace yx::cmn;
 
@@ -207,6 +208,31 @@ TEST(LocalTime, UsesTheZoneWithItsOffsetAndName)
     EXPECT_EQ(fields.tm_gmtoff, 3 * 3600);
     ASSERT_NE(fields.tm_zone, nullptr);
     EXPECT_STREQ(fields.tm_zone, "XYZ");
+}
+
+// A process that changes TZ after it has converted once: the next conversion is in the new
+// zone, with no tzset of the caller's own in between.
+TEST(LocalTime, FollowsAZoneChangedInTheMiddleOfTheProcess)
+{
+    ASSERT_EQ(::access("/usr/share/zoneinfo/Asia/Tokyo", R_OK), 0) << "the tzdata package is missing";
+    EnvGuard env;
+    env.Set("TZ", "UTC");
+    const time_t epoch = 0;
+    struct tm fields {};
+    ASSERT_TRUE(yxfLocalTime(&fields, &epoch));
+    EXPECT_EQ(fields.tm_hour, 0);
+    EXPECT_EQ(fields.tm_gmtoff, 0);
+
+    env.Set("TZ", "Asia/Tokyo");
+    ASSERT_TRUE(yxfLocalTime(&fields, &epoch));
+    EXPECT_EQ(fields.tm_hour, 9);
+    EXPECT_EQ(fields.tm_gmtoff, 9 * 3600);
+    ASSERT_NE(fields.tm_zone, nullptr);
+    EXPECT_STREQ(fields.tm_zone, "JST");
+
+    env.Set("TZ", "UTC");
+    ASSERT_TRUE(yxfLocalTime(&fields, &epoch));
+    EXPECT_EQ(fields.tm_hour, 0);
 }
 
 TEST(TimeConversion, FailureLeavesTheOutputUntouched)
