@@ -26,8 +26,17 @@ public:
 
     // Expands a leading mask token, then resolves the path with realpath.
     static bool GetAbsolutePathName(const yxString& path, yxString& output);
+    // "$loghome$": the home folder of the user at the console, or empty. Counterpart:
+    // SCDynamicStoreCopyConsoleUser. Here the console user is the user of seat0's active session
+    // in any class of a user's own session ("user", "user-early", "user-light"); the greeter and
+    // the lock screen are nobody's, and the home folder is the one the user database records.
     static yxString GetMaskPath(const yxString& token);
+    // The image holding this code. Counterpart: dladdr, which on the platform reports the
+    // image's own path; for code in the main program that is GetMainModulePathName.
     static yxString GetCurrentModulePathName();
+    // The absolute path of the running executable (the path it was started from, or where it
+    // was moved since), or empty once no path names it (deleted, or another file renamed over
+    // it); never a name with a suffix. Counterpart: proc_pidpath for getpid().
     static yxString GetMainModulePathName();
 
     static char GetDirectorySeparator();
