@@ -28,8 +28,8 @@ public:
     static bool GetAbsolutePathName(const yxString& path, yxString& output);
     // "$loghome$": the home folder of the user at the console, or empty. Counterpart:
     // SCDynamicStoreCopyConsoleUser. Here the console user is the user of seat0's active session
-    // in any class of a user's own session ("user", "user-early", "user-light"); the greeter and
-    // the lock screen are nobody's, and the home folder is the one the user database records.
+    // when its class is a user's own ("user", "user-early", "user-light", "user-early-light"); the
+    // greeter and the lock screen are nobody's. The folder is the one the user database records.
     static yxString GetMaskPath(const yxString& token);
     // The image holding this code. Counterpart: dladdr, which on the platform reports the
     // image's own path; for code in the main program that is GetMainModulePathName.

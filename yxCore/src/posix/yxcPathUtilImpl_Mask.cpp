@@ -20,10 +20,25 @@ namespace {
 // Largest user-database record we are willing to buffer.
 constexpr size_t kMaxRecordBuffer = 1u << 20;
 
+// The session classes of a user at the console. logind gives root's console session the class
+// "user-early" (systemd 256 on), and a session without a service manager of its own "user-light"
+// or "user-early-light" (258 on). Not a user at the console: the display manager's greeter, whose
+// account is nobody's console user, the lock screen, background and manager sessions, and
+// "user-incomplete", a login still being set up that becomes "user" once it is.
+constexpr const char* kConsoleUserClasses[] = {"user", "user-early", "user-light", "user-early-light"};
+
+bool IsConsoleUserClass(const char* sessionClass)
+{
+    for (const char* known : kConsoleUserClasses) {
+        if (std::strcmp(sessionClass, known) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The user of the active session on seat0, the seat of the local console, when that session
-// is a user's own. At the login screen the active session is the display manager's greeter
-// (class "greeter"), whose account is nobody's console user; lock screens and background
-// sessions are not a user at the console either.
+// is a user's own.
 bool GetConsoleUser(uid_t& uid)
 {
     char* session = nullptr;
@@ -33,7 +48,7 @@ bool GetConsoleUser(uid_t& uid)
     }
     char* sessionClass = nullptr;
     const bool user = sd_session_get_class(session, &sessionClass) >= 0 && sessionClass != nullptr &&
-                      std::strcmp(sessionClass, "user") == 0;
+                      IsConsoleUserClass(sessionClass);
     free(sessionClass);
     free(session);
     return user;
