@@ -7,7 +7,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -51,6 +53,14 @@ yxsProbeAnswer Ask(const std::string& program, const std::vector<std::string>& a
     const size_t from = current + currentKey.size();
     answer.current = run.out.substr(from, run.out.size() - 1 - from);
     return answer;
+}
+
+// The dynamic loader this program was started with (the probe's is the same).
+std::string Loader()
+{
+    Dl_info info{};
+    const void* base = reinterpret_cast<const void*>(::getauxval(AT_BASE));
+    return base != nullptr && ::dladdr(base, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : "";
 }
 
 } // namespace
@@ -125,5 +135,14 @@ TEST(CurrentModulePath, MainProgramIsTheRunningFileWhateverItsStartName)
                                                       folder + "/work", folder + "/bin"});
         EXPECT_EQ(answer.current, program);
         EXPECT_EQ(answer.main, program);
+    }
+    {
+        // Here the running executable is the loader, and the program an image it opened.
+        SCOPED_TRACE("started by the dynamic loader");
+        const std::string loader = Loader();
+        ASSERT_FALSE(loader.empty());
+        const yxsProbeAnswer answer = Ask(loader, {program});
+        EXPECT_EQ(answer.current, program);
+        EXPECT_EQ(answer.main, RealPath(loader));
     }
 }

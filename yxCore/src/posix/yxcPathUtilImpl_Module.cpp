@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,30 @@ const struct link_map* MainProgramImage()
     return image;
 }
 
+// Stops at the first object, the main program, noting whether it names an interpreter.
+int NoteInterpreter(struct dl_phdr_info* object, size_t, void* data)
+{
+    for (ElfW(Half) i = 0; i < object->dlpi_phnum; ++i) {
+        if (object->dlpi_phdr[i].p_type == PT_INTERP) {
+            *static_cast<bool*>(data) = true;
+        }
+    }
+    return 1;
+}
+
+// Whether the kernel executed the main program itself, rather than the dynamic loader with the
+// program's name as its argument. The kernel tells where it loaded a program's interpreter; a
+// program that names one but for which the kernel loaded none was opened by the loader.
+bool KernelRanMainProgram()
+{
+    if (::getauxval(AT_BASE) != 0) {
+        return true;
+    }
+    bool interpreter = false;
+    ::dl_iterate_phdr(NoteInterpreter, &interpreter);
+    return !interpreter;
+}
+
 } // namespace
 
 yxString yxcPathUtilImpl::GetMainModulePathName()
@@ -69,8 +94,9 @@ yxString yxcPathUtilImpl::GetCurrentModulePathName()
     }
     // For the main program the loader reports argv[0], which whoever started the process chose
     // ("exec -a", or a bare name found on PATH that means another file in the current folder);
-    // the running executable answers for itself.
-    if (image != nullptr && image == MainProgramImage()) {
+    // the running executable answers for itself. Unless the kernel ran the loader, which opened
+    // the program by the name it was given ("ld.so PROGRAM"): then that name is the image's.
+    if (image != nullptr && image == MainProgramImage() && KernelRanMainProgram()) {
         return GetMainModulePathName();
     }
     yxString resolved;
