@@ -5,6 +5,7 @@
 #include "support/BenchStats.h"
 #include "yxCore/yxcDateTime.h"
 #include "yxCore/yxcDateTimeUtil.h"
+#include "yxCore/yxfCore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -148,6 +149,37 @@ int main(int argc, char** argv)
             }
             return sum;
         });
+
+    // Local fields follow TZ as it is at each call; with TZ unset the system's zone file is the
+    // setting, which glibc's tzset reads again on every call.
+    const auto localFieldsRow = [&](const char* name) {
+        Compare(
+            {name, "yxfLocalTime", "localtime_r"}, count, rounds,
+            [&] {
+                int64_t sum = 0;
+                struct tm record {};
+                for (time_t s : seconds) {
+                    yxfLocalTime(&record, &s);
+                    sum += record.tm_mday + record.tm_sec;
+                }
+                return sum;
+            },
+            [&] {
+                int64_t sum = 0;
+                struct tm record {};
+                for (time_t s : seconds) {
+                    localtime_r(&s, &record);
+                    sum += record.tm_mday + record.tm_sec;
+                }
+                return sum;
+            });
+    };
+    localFieldsRow("seconds -> local fields");
+    unsetenv("TZ");
+    tzset();
+    localFieldsRow("seconds -> local fields, TZ unset");
+    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+    tzset();
 
     std::vector<yxcDateTime> locals;
     locals.reserve(count);

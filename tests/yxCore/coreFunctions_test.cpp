@@ -233,6 +233,18 @@ TEST(LocalTime, FollowsAZoneChangedInTheMiddleOfTheProcess)
     env.Set("TZ", "UTC");
     ASSERT_TRUE(yxfLocalTime(&fields, &epoch));
     EXPECT_EQ(fields.tm_hour, 0);
+
+    // Back to Tokyo, then unset: the system's own zone, as the C library gives it afresh.
+    env.Set("TZ", "Asia/Tokyo");
+    ASSERT_TRUE(yxfLocalTime(&fields, &epoch));
+    EXPECT_EQ(fields.tm_hour, 9);
+    env.Set("TZ", nullptr);
+    ASSERT_TRUE(yxfLocalTime(&fields, &epoch));
+    ::tzset();
+    struct tm system {};
+    ASSERT_NE(::localtime_r(&epoch, &system), nullptr);
+    EXPECT_EQ(fields.tm_hour, system.tm_hour);
+    EXPECT_EQ(fields.tm_gmtoff, system.tm_gmtoff);
 }
 
 TEST(TimeConversion, FailureLeavesTheOutputUntouched)
