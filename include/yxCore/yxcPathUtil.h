@@ -32,7 +32,8 @@ public:
     // greeter and the lock screen are nobody's. The folder is the one the user database records.
     static yxString GetMaskPath(const yxString& token);
     // The image holding this code. Counterpart: dladdr, which on the platform reports the
-    // image's own path; for code in the main program that is GetMainModulePathName.
+    // image's own path; for code in the main program that is GetMainModulePathName, never the
+    // name the program was started by (unless the loader was run with the program's name).
     static yxString GetCurrentModulePathName();
     // The absolute path of the running executable (the path it was started from, or where it
     // was moved since), or empty once no path names it (deleted, or another file renamed over
