@@ -345,8 +345,9 @@ yxeSignStatus yxfCheckExecutablePlace(pid_t pid, int& pathFd)
     }
     yxsFileIdentity id;
     std::snprintf(path, sizeof(path), "/proc/%d/mountinfo", static_cast<int>(pid));
-    Placing placing = yxfFileIdentity(fd, id) ? JudgeTable(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY), id.mountId)
-                                              : Placing::Refused;
+    Placing placing = yxfFileIdentity(fd, id)
+                          ? JudgeTable(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY), id.mountId)
+                          : Placing::Refused;
     if (placing == Placing::NotShown) {
         placing = JudgeInWholeNamespace(pid, id.mountId);
     }

@@ -37,7 +37,8 @@ bool yxcMountTableReader::Next(std::string_view& line, bool& cut)
         const char* from = m_Chunk + m_At;
         const std::size_t left = m_Have - m_At;
         const void* newline = std::memchr(from, '\n', left);
-        const std::size_t take = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - from) : left;
+        const std::size_t take =
+            newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - from) : left;
         const std::size_t room = yxMOUNT_LINE_MAX - m_Line.size();
         if (take > room) {
             cut = true;
@@ -164,7 +165,8 @@ bool yxfMountCovers(const std::string& point, const std::string& path)
     if (point == "/") {
         return !path.empty() && path[0] == '/';
     }
-    return path.compare(0, point.size(), point) == 0 && (path.size() == point.size() || path[point.size()] == '/');
+    return path.compare(0, point.size(), point) == 0 &&
+           (path.size() == point.size() || path[point.size()] == '/');
 }
 
 } // namespace plat
