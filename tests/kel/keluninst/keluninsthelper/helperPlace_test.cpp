@@ -55,16 +55,22 @@ void RemoveDir(const std::string& dir)
 // holds the root itself, whose mount the chroot does not show.
 std::vector<std::string> InChroot(const std::string& root, const std::string& body)
 {
-    const std::string setup =
-        "set -e; R=" + Quote(root) + "; mkdir \"$R/tmp\" \"$R/proc\" \"$R/dev\"; mount --rbind /tmp \"$R/tmp\"; "
-        "for d in usr etc bin sbin lib lib32 lib64 libx32; do "
-        "if [ -L /$d ]; then ln -s \"$(readlink /$d)\" \"$R/$d\"; "
-        "elif [ -d /$d ]; then mkdir \"$R/$d\"; mount --rbind /$d \"$R/$d\"; fi; done; "
-        "mount -t proc proc \"$R/proc\"; mount --rbind /dev \"$R/dev\"; "
-        "mkdir -p \"$R\"" +
-        Quote(KEL_BINARY_DIR) + "; mount --rbind " + Quote(KEL_BINARY_DIR) + " \"$R\"" + Quote(KEL_BINARY_DIR) +
-        "; cp " + Quote(KELDEMO_UNINST) + " \"$R/client\"; chmod 755 \"$R/client\"; set +e; ";
-    return {"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+    const std::string setup = "set -e; R=" + Quote(root) +
+                              "; mkdir \"$R/tmp\" \"$R/proc\" \"$R/dev\"; mount --rbind /tmp \"$R/tmp\"; "
+                              "for d in usr etc bin sbin lib lib32 lib64 libx32; do "
+                              "if [ -L /$d ]; then ln -s \"$(readlink /$d)\" \"$R/$d\"; "
+                              "elif [ -d /$d ]; then mkdir \"$R/$d\"; mount --rbind /$d \"$R/$d\"; fi; done; "
+                              "mount -t proc proc \"$R/proc\"; mount --rbind /dev \"$R/dev\"; "
+                              "mkdir -p \"$R\"" +
+                              Quote(KEL_BINARY_DIR) + "; mount --rbind " + Quote(KEL_BINARY_DIR) + " \"$R\"" +
+                              Quote(KEL_BINARY_DIR) + "; cp " + Quote(KELDEMO_UNINST) +
+                              " \"$R/client\"; chmod 755 \"$R/client\"; set +e; ";
+    return {"/usr/bin/unshare",
+            "-m",
+            "--propagation",
+            "private",
+            "/bin/sh",
+            "-c",
             "(" + setup + ") || exit " + std::to_string(kSetupFailed) + "; R=" + Quote(root) + "; " + body};
 }
 
@@ -82,7 +88,8 @@ std::string WithHelper(const std::string& launcher, const std::string& command)
 {
     const std::string socket = Quote(Paths::Socket());
     return "rm -f " + socket + "; " + launcher + " " + Quote(KEL_SANDBOX_HELPER) +
-           " >/dev/null 2>&1 & h=$!; i=0; while [ ! -S " + socket + " ] && [ $i -lt 500 ]; do sleep 0.02; "
+           " >/dev/null 2>&1 & h=$!; i=0; while [ ! -S " + socket +
+           " ] && [ $i -lt 500 ]; do sleep 0.02; "
            "i=$((i+1)); done; " +
            command + "; s=$?; kill $h 2>/dev/null; wait $h; exit $s";
 }
@@ -160,9 +167,9 @@ TEST_F(HelperPlace, ClientRunFromFuseInAChrootIsRefused)
         {"shown in the chroot", "echo go; exec chroot \"$R\" " + ClientCommand(file, kAttacker)},
         {"outside the chroot's reach",
          "echo go; exec /usr/bin/setpriv --ruid=" + attacker + " /bin/sh -p -c 'exec 3<" + mount.Fuse() +
-             "/client && exec chroot \"$0\" " + "/usr/bin/setpriv --reuid=" + attacker + " --regid=" + attacker +
-             " --clear-groups /proc/self/fd/3 --request --run-dir " + Paths::RunDir() +
-             " --send r --timeout 8000' \"$R\""},
+             "/client && exec chroot \"$0\" " + "/usr/bin/setpriv --reuid=" + attacker +
+             " --regid=" + attacker + " --clear-groups /proc/self/fd/3 --request --run-dir " +
+             Paths::RunDir() + " --send r --timeout 8000' \"$R\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -229,13 +236,14 @@ TEST_F(HelperPlace, GenuineClientIsServedThroughAFloodedMountTable)
     const std::string script =
         "(set -e; mount -t tmpfs -o size=1m,mode=755 tmpfs " + d + "/dev; mknod -m 666 " + d +
         "/dev/fuse c 10 229; mount --bind " + d + "/dev/fuse /dev/fuse; cp /etc/passwd " + d +
-        "/dev/passwd; echo 'yxflood:x:" + attacker + ":" + attacker + "::/nonexistent:/usr/sbin/nologin' >> " +
-        d + "/dev/passwd; mount --bind " + d + "/dev/passwd /etc/passwd) || exit " + std::to_string(kSetupFailed) +
+        "/dev/passwd; echo 'yxflood:x:" + attacker + ":" + attacker +
+        "::/nonexistent:/usr/sbin/nologin' >> " + d + "/dev/passwd; mount --bind " + d +
+        "/dev/passwd /etc/passwd) || exit " + std::to_string(kSetupFailed) +
         "; echo mounts $(/usr/bin/setpriv --reuid=" + attacker + " --regid=" + attacker + " --clear-groups " +
         Quote(YX_TEST_FUSEFLOOD) + " " + d + "/flood " + std::to_string(kFloodMounts) +
         "); echo bytes $(wc -c < /proc/self/mountinfo); a=$(date +%s%N); " +
-        ClientCommand(Quote(KELDEMO_UNINST), kUser) + " >/dev/null 2>&1; s=$?; b=$(date +%s%N); echo status $s; " +
-        "echo ms $(( (b - a) / 1000000 ))";
+        ClientCommand(Quote(KELDEMO_UNINST), kUser) +
+        " >/dev/null 2>&1; s=$?; b=$(date +%s%N); echo status $s; " + "echo ms $(( (b - a) / 1000000 ))";
     Process flood;
     ASSERT_TRUE(flood.Start({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script}));
     std::string output;
@@ -255,8 +263,8 @@ TEST_F(HelperPlace, GenuineClientIsServedThroughAFloodedMountTable)
     ASSERT_EQ(mounts, kFloodMounts) << "fewer mounts than asked for (mount_max?)\n" << output;
     const long bytes = Figure(output, "bytes");
     const long ms = Figure(output, "ms");
-    std::cout << "flood: " << mounts << " FUSE mounts, mount table " << bytes << " bytes, genuine client answered in "
-              << ms << " ms\n";
+    std::cout << "flood: " << mounts << " FUSE mounts, mount table " << bytes
+              << " bytes, genuine client answered in " << ms << " ms\n";
     RecordProperty("mounts", std::to_string(mounts));
     RecordProperty("tableBytes", std::to_string(bytes));
     RecordProperty("serveMs", std::to_string(ms));
