@@ -78,9 +78,10 @@ TEST(MountTable, LinesAreWholeAcrossChunksAndCutPastTheBound)
 TEST(MountTable, FieldsOfALine)
 {
     yxsMountLine m;
-    ASSERT_TRUE(yxfParseMountLine("36 35 98:0 /mnt1 /mnt/a\\040b\\134c rw,noatime master:1 shared:2 - overlay "
-                                  "overlay rw,lowerdir=/l\\072x:/m,upperdir=/u",
-                                  m));
+    ASSERT_TRUE(
+        yxfParseMountLine("36 35 98:0 /mnt1 /mnt/a\\040b\\134c rw,noatime master:1 shared:2 - overlay "
+                          "overlay rw,lowerdir=/l\\072x:/m,upperdir=/u",
+                          m));
     EXPECT_EQ(m.id, 36u);
     EXPECT_EQ(m.point, "/mnt/a b\\c");
     EXPECT_EQ(m.type, "overlay");
@@ -110,7 +111,7 @@ TEST(MountTable, WhichPointCoversAPath)
         const char* path;
         bool covers;
     } const cases[] = {
-        {"/", "/usr/bin/x", true}, {"/usr", "/usr", true},   {"/usr", "/usr/bin", true},
+        {"/", "/usr/bin/x", true}, {"/usr", "/usr", true},      {"/usr", "/usr/bin", true},
         {"/usr", "/usrx", false},  {"/usr", "relative", false}, {"/", "relative", false},
     };
     for (const Case& c : cases) {

@@ -30,12 +30,15 @@
 //  2. The whole namespace, for a peer in a chroot (which only root can make; a peer in another
 //     user namespace was refused above), whose executable's mount lies outside its root:
 //     - the checker's own /proc/self/mountinfo when it shares the peer's namespace;
-//     - init's (/proc/1/mountinfo) when init shares it: init's root is the namespace's root;
+//     - init's (/proc/1/mountinfo) when init shares it: init's root is, as a system boots, the
+//       root of its namespace (this is the view a checker confined to a namespace of its own,
+//       as under its unit, has of a chroot on the host);
 //     - else the table a thread opens after entering the peer's namespace alone (setns sets its
 //       root to the namespace's root): whole by construction, but it needs CAP_SYS_ADMIN and
 //       CAP_SYS_CHROOT, so a checker without them places such a mount through the first two
 //       only.
-//     A mount shown by none of them is refused.
+//     A mount shown by none of them is refused. None needs to show the whole namespace to be
+//     sound: a table that shows the id shows that very mount (see above).
 // Each table is judged by the same rules (FUSE refused wherever it is, overlays by their
 // layers, placed in the table that showed the overlay).
 //
