@@ -1,12 +1,16 @@
 #include "yxExecutablePlace.h"
 
 #include "plat/yxFdIo.h"
+#include "yxMountTable.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,30 +23,23 @@ namespace plat {
 
 namespace {
 
-// A mount table this large is not a workstation's; refusing beats reading without end.
-constexpr size_t kMountTableMax = 4u << 20;
 constexpr size_t kFdInfoMax = 4096;
 constexpr int kOverlayDepthMax = 4;
 
-// Reads a /proc text file whole, up to cap bytes; false when it is larger or unreadable.
+// Reads a small /proc text file whole, up to cap bytes; false when it is larger or unreadable.
 bool ReadProcText(const char* path, size_t cap, std::string& out)
 {
     const yxcFd fd(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!fd.IsOpen()) {
         return false;
     }
-    out.clear();
-    char chunk[16384];
-    for (;;) {
-        size_t got = 0;
-        if (!yxfReadAtMost(fd.Get(), chunk, sizeof(chunk), got) || out.size() + got > cap) {
-            return false;
-        }
-        out.append(chunk, got);
-        if (got < sizeof(chunk)) {
-            return true;
-        }
+    out.assign(cap + 1, '\0');
+    size_t got = 0;
+    if (!yxfReadAtMost(fd.Get(), &out[0], cap + 1, got) || got > cap) {
+        return false;
     }
+    out.resize(got);
+    return true;
 }
 
 // The value of a "key:\t<number>" line of an fdinfo text.
@@ -68,23 +65,6 @@ bool FdInfoNumber(const std::string& text, const char* key, uint64_t& out)
     return true;
 }
 
-// The kernel writes space, tab, newline and backslash (and overlay its separators) as \ooo.
-std::string Unescape(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' &&
-            text[i + 2] >= '0' && text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
-            out.push_back(static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) |
-                                            (text[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
@@ -99,73 +79,31 @@ std::vector<std::string> Split(const std::string& text, char separator)
     }
 }
 
-struct Mount {
-    uint64_t id = 0;
-    std::string point; // unescaped
-    std::string type;
-    std::string superOptions; // as printed
-};
-
-// One mountinfo line: id parent major:minor root point options [optional...] - type source super
-bool ParseMount(const std::string& line, Mount& out)
-{
-    const std::vector<std::string> fields = Split(line, ' ');
-    size_t dash = 0;
-    for (size_t i = 6; i < fields.size(); ++i) {
-        if (fields[i] == "-") {
-            dash = i;
-            break;
-        }
-    }
-    if (dash == 0 || dash + 2 >= fields.size()) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    out.id = std::strtoull(fields[0].c_str(), &end, 10);
-    if (errno != 0 || end == fields[0].c_str() || *end != '\0') {
-        return false;
-    }
-    out.point = Unescape(fields[4]);
-    out.type = fields[dash + 1];
-    out.superOptions = dash + 3 < fields.size() ? fields[dash + 3] : std::string();
-    return true;
-}
-
 bool IsFuse(const std::string& type)
 {
     return type == "fuse" || type == "fuseblk" || type.compare(0, 5, "fuse.") == 0;
 }
 
-// The mount whose point is the longest prefix of path; the last of equals, since a later mount
-// on the same point hides the earlier one.
-const Mount* Covering(const std::vector<Mount>& table, const std::string& path)
-{
-    const Mount* best = nullptr;
-    for (const Mount& m : table) {
-        const bool covers = m.point == "/"
-                                ? !path.empty() && path[0] == '/'
-                                : path.compare(0, m.point.size(), m.point) == 0 &&
-                                      (path.size() == m.point.size() || path[m.point.size()] == '/');
-        if (covers && (!best || m.point.size() >= best->point.size())) {
-            best = &m;
-        }
-    }
-    return best;
-}
+// What one view of a mount namespace says about a mount.
+enum class Placing {
+    Readable, // shown, and neither it nor a layer the view places is a file system to refuse
+    Refused,  // shown, and refused (or the view could not be read to its end)
+    NotShown, // this view does not show it
+};
 
-bool MayRead(const std::vector<Mount>& table, const Mount& mount, int depth);
+// A layer of an overlay still to be placed: its path and the overlay it belongs to.
+struct Layer {
+    std::string path;
+    uint64_t overlay = 0;
+    bool placed = false;
+    bool whole = true; // the holder's line was read whole
+    yxsMountLine holder;
+};
 
-// Every layer of an overlay that the table can place, judged. A layer it cannot place (a relative
-// path, one no mount covers, or one that only the overlay itself covers, as in a container whose
-// root is an overlay over the host's folders) was named in the namespace of whoever mounted it:
-// root of this user namespace, since the overlay is in the peer's own table. Such a layer is
-// root's doing, and the deadline on reading covers it.
-bool OverlayLayersMayBeRead(const std::vector<Mount>& table, const Mount& overlay, int depth)
+// The absolute layers of an overlay (upper, lower and data layers). Separators are literal
+// colons (a colon inside a path is escaped); "::" marks data layers.
+void AddLayers(const yxsMountLine& overlay, std::vector<Layer>& to)
 {
-    if (depth >= kOverlayDepthMax) {
-        return false;
-    }
     for (const std::string& option : Split(overlay.superOptions, ',')) {
         const size_t eq = option.find('=');
         if (eq == std::string::npos) {
@@ -175,30 +113,186 @@ bool OverlayLayersMayBeRead(const std::vector<Mount>& table, const Mount& overla
         if (key != "lowerdir" && key != "lowerdir+" && key != "datadir+" && key != "upperdir") {
             continue;
         }
-        // Separators are literal colons (a colon inside a path is escaped); "::" marks data layers.
         for (const std::string& raw : Split(option.substr(eq + 1), ':')) {
-            if (raw.empty()) {
-                continue;
-            }
-            const std::string layer = Unescape(raw);
-            const Mount* holder = layer[0] == '/' ? Covering(table, layer) : nullptr;
-            if (holder && holder->id != overlay.id && !MayRead(table, *holder, depth + 1)) {
-                return false;
+            std::string path = yxfUnescapeMountText(raw);
+            if (!path.empty() && path[0] == '/') {
+                Layer layer;
+                layer.path = std::move(path);
+                layer.overlay = overlay.id;
+                to.push_back(std::move(layer));
             }
         }
     }
-    return true;
 }
 
-bool MayRead(const std::vector<Mount>& table, const Mount& mount, int depth)
+// One pass over the table: each layer's holder is the mount whose point is the longest prefix
+// of its path, the last of equals (a later mount on the same point hides the earlier one).
+bool PlaceLayers(yxcMountTableReader& table, std::vector<Layer>& layers)
 {
+    std::string_view line;
+    bool cut = false;
+    uint64_t id = 0;
+    std::string point;
+    while (table.Next(line, cut)) {
+        if (!yxfMountLineHead(line, id, point)) {
+            return false; // a line that cannot be read might be the holder of any layer
+        }
+        for (Layer& layer : layers) {
+            if (!yxfMountCovers(point, layer.path) ||
+                (layer.placed && point.size() < layer.holder.point.size())) {
+                continue;
+            }
+            layer.placed = true;
+            layer.whole = !cut && yxfParseMountLine(line, layer.holder);
+            layer.holder.id = id;
+            layer.holder.point = point;
+        }
+    }
+    return !table.Failed();
+}
+
+// Judges the mount with id in the table open on fd. Only the mount's own line is kept, and for
+// an overlay the lines of its layers' holders, level by level: the table is read once more for
+// each level of overlays (a view prints the same namespace each time it is read).
+//
+// A layer that the view cannot place (a relative path, one no mount covers, or one only the
+// overlay itself covers, as in a container whose root is an overlay over the host's folders)
+// was named in the namespace of whoever mounted the overlay: root of this user namespace, since
+// the overlay is in a mount namespace of it. Such a layer is root's doing, and the deadline on
+// reading covers it.
+Placing Judge(int fd, uint64_t id)
+{
+    yxcMountTableReader table(fd);
+    std::string_view line;
+    bool cut = false;
+    yxsMountLine mount;
+    bool shown = false;
+    while (!shown && table.Next(line, cut)) {
+        uint64_t lineId = 0;
+        if (yxfMountLineId(line, lineId) && lineId == id) {
+            if (cut || !yxfParseMountLine(line, mount)) {
+                return Placing::Refused;
+            }
+            shown = true;
+        }
+    }
+    if (!shown) {
+        return table.Failed() ? Placing::Refused : Placing::NotShown;
+    }
     if (IsFuse(mount.type)) {
-        return false;
+        return Placing::Refused;
     }
+    std::vector<Layer> layers;
     if (mount.type == "overlay") {
-        return OverlayLayersMayBeRead(table, mount, depth);
+        AddLayers(mount, layers);
     }
-    return true;
+    std::vector<uint64_t> judged = {mount.id};
+    for (int depth = 1; !layers.empty(); ++depth) {
+        if (!table.Rewind() || !PlaceLayers(table, layers)) {
+            return Placing::Refused;
+        }
+        std::vector<Layer> next;
+        for (const Layer& layer : layers) {
+            if (!layer.placed || layer.holder.id == layer.overlay) {
+                continue;
+            }
+            if (!layer.whole || IsFuse(layer.holder.type)) {
+                return Placing::Refused;
+            }
+            if (layer.holder.type != "overlay" ||
+                std::find(judged.begin(), judged.end(), layer.holder.id) != judged.end()) {
+                continue;
+            }
+            if (depth >= kOverlayDepthMax) {
+                return Placing::Refused;
+            }
+            judged.push_back(layer.holder.id);
+            AddLayers(layer.holder, next);
+        }
+        layers = std::move(next);
+    }
+    return Placing::Readable;
+}
+
+Placing JudgeTable(int fd, uint64_t id)
+{
+    const yxcFd table(fd);
+    return table.IsOpen() ? Judge(table.Get(), id) : Placing::Refused;
+}
+
+bool SameObject(const struct stat& a, const char* path)
+{
+    struct stat b {};
+    return stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The mount table of the namespace open on nsFd as its root sees it, opened by a short-lived
+// thread that enters the namespace alone: entering sets the thread's root to the namespace's
+// own. Needs CAP_SYS_ADMIN and CAP_SYS_CHROOT; -1 without them (or where entering namespaces is
+// filtered, as in the helper's unit).
+struct Entry {
+    int nsFd = -1;
+    int procFd = -1;
+    int tableFd = -1;
+};
+
+void* EnterAndOpen(void* arg)
+{
+    Entry* entry = static_cast<Entry*>(arg);
+    if (unshare(CLONE_FS) == 0 && setns(entry->nsFd, CLONE_NEWNS) == 0) {
+        entry->tableFd = openat(entry->procFd, "thread-self/mountinfo", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    }
+    return nullptr;
+}
+
+int OpenNamespaceTable(const char* nsPath)
+{
+    const yxcFd ns(open(nsPath, O_RDONLY | O_CLOEXEC));
+    const yxcFd proc(open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!ns.IsOpen() || !proc.IsOpen()) {
+        return -1;
+    }
+    Entry entry;
+    entry.nsFd = ns.Get();
+    entry.procFd = proc.Get();
+    sigset_t all;
+    sigset_t was;
+    sigfillset(&all);
+    pthread_t thread;
+    if (pthread_sigmask(SIG_SETMASK, &all, &was) != 0) {
+        return -1;
+    }
+    const bool started = pthread_create(&thread, nullptr, EnterAndOpen, &entry) == 0;
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    if (!started || pthread_join(thread, nullptr) != 0) {
+        return -1;
+    }
+    return entry.tableFd;
+}
+
+// A mount the peer's own table does not show, judged in views of the peer's whole mount
+// namespace (see the header): the checker's own and init's when the peer shares their
+// namespace, else the namespace entered. Not shown in any: refused.
+Placing JudgeInWholeNamespace(pid_t pid, uint64_t id)
+{
+    char nsPath[64];
+    std::snprintf(nsPath, sizeof(nsPath), "/proc/%d/ns/mnt", static_cast<int>(pid));
+    struct stat peerNs {};
+    if (stat(nsPath, &peerNs) != 0) {
+        return Placing::Refused;
+    }
+    Placing placing = Placing::NotShown;
+    if (SameObject(peerNs, "/proc/self/ns/mnt")) {
+        placing = JudgeTable(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC | O_NOCTTY), id);
+    }
+    if (placing == Placing::NotShown && pid != 1 && SameObject(peerNs, "/proc/1/ns/mnt")) {
+        placing = JudgeTable(open("/proc/1/mountinfo", O_RDONLY | O_CLOEXEC | O_NOCTTY), id);
+    }
+    if (placing == Placing::NotShown) {
+        const int fd = OpenNamespaceTable(nsPath);
+        placing = fd >= 0 ? JudgeTable(fd, id) : Placing::NotShown;
+    }
+    return placing;
 }
 
 bool SameUserNamespace(pid_t pid, bool& same)
@@ -250,27 +344,14 @@ yxeSignStatus yxfCheckExecutablePlace(pid_t pid, int& pathFd)
         return errno == ENOENT || errno == ESRCH ? yxeSignStatus::ProcessGone : yxeSignStatus::NoFile;
     }
     yxsFileIdentity id;
-    std::string table;
     std::snprintf(path, sizeof(path), "/proc/%d/mountinfo", static_cast<int>(pid));
-    if (!yxfFileIdentity(fd, id) || !ReadProcText(path, kMountTableMax, table)) {
-        close(fd);
-        return yxeSignStatus::UnsafeLocation;
+    Placing placing = yxfFileIdentity(fd, id)
+                          ? JudgeTable(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY), id.mountId)
+                          : Placing::Refused;
+    if (placing == Placing::NotShown) {
+        placing = JudgeInWholeNamespace(pid, id.mountId);
     }
-
-    std::vector<Mount> mounts;
-    const Mount* holder = nullptr;
-    for (const std::string& line : Split(table, '\n')) {
-        Mount m;
-        if (!line.empty() && ParseMount(line, m)) {
-            mounts.push_back(std::move(m));
-        }
-    }
-    for (const Mount& m : mounts) {
-        if (m.id == id.mountId) {
-            holder = &m;
-        }
-    }
-    if (!holder || !MayRead(mounts, *holder, 0)) {
+    if (placing != Placing::Readable) {
         close(fd);
         return yxeSignStatus::UnsafeLocation;
     }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -93,8 +94,34 @@ TEST(HelperUnits, SystemdRatesTheServiceSafeAndFindsNothingToFault)
     EXPECT_LE(std::stod(m[1].str()), 5.0) << security;
 }
 
+namespace {
+
+// One capability mask ("CapEff", "CapBnd", ...) of a process's status file; nullopt when unread.
+std::optional<uint64_t> CapabilityMask(pid_t pid, const std::string& which)
+{
+    std::smatch m;
+    const std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
+    if (!std::regex_search(status, m, std::regex("\n" + which + ":\t([0-9a-f]+)\n"))) {
+        return std::nullopt;
+    }
+    return std::stoull(m[1].str(), nullptr, 16);
+}
+
+} // namespace
+
 // Each capability of the bound is needed: with all of them the client of another user is
 // served; without any one of them the request fails.
+//
+// The helper holds exactly the bound, as under its unit: a bound alone does not take away what
+// a root process inherits, since root's execve grants the inheritable set whatever the bound (a
+// container manager such as systemd-nspawn hands its processes an inheritable set as wide as the
+// container's bound, and there the helper would keep CAP_SYS_PTRACE). So the inheritable and
+// ambient sets are emptied too, and the helper's capabilities are checked against the set.
+//
+// When CAP_SYS_PTRACE is needed: /proc/<pid>/exe opens only with ptrace read access to the
+// process. The kernel grants that without the capability to a caller whose uids and gids match
+// the process's own (and then only while it is dumpable); the client here runs as another user
+// than the helper, and that is when the helper needs the capability.
 TEST(HelperUnits, TheCapabilityBoundIsWhatTheHelperNeeds)
 {
     const std::string setpriv = Which("setpriv");
@@ -123,12 +150,21 @@ TEST(HelperUnits, TheCapabilityBoundIsWhatTheHelperNeeds)
         fs::create_directories(Paths::RunDir());
         fs::remove(Paths::Socket());
         Process helper;
-        ASSERT_TRUE(helper.Start({setpriv, "--bounding-set=" + set, KEL_SANDBOX_HELPER}));
+        ASSERT_TRUE(helper.Start({setpriv, "--inh-caps=-all", "--ambient-caps=-all", "--bounding-set=" + set,
+                                  KEL_SANDBOX_HELPER}));
         for (int i = 0; i < 500 && !CanConnect(); ++i) {
             usleep(10000);
         }
         ASSERT_TRUE(CanConnect());
-        const ClientResult r = RunClient("r", 10000, KELDEMO_UNINST, {}, 64100);
+        const std::optional<uint64_t> held = CapabilityMask(helper.Pid(), "CapEff");
+        const std::optional<uint64_t> bounding = CapabilityMask(helper.Pid(), "CapBnd");
+        ASSERT_TRUE(held && bounding);
+        ASSERT_EQ(*held, *bounding) << "the helper should hold exactly " << set;
+        ASSERT_EQ(static_cast<std::size_t>(__builtin_popcountll(*held)),
+                  bound.size() - (without < bound.size()));
+        const uid_t client = 64100;
+        ASSERT_NE(client, geteuid());
+        const ClientResult r = RunClient("r", 10000, KELDEMO_UNINST, {}, client);
         const bool ran = RecordLines() == std::vector<std::string>{"ran"};
         if (without == bound.size()) {
             EXPECT_EQ(r.status, 0) << r.output;
