@@ -34,8 +34,13 @@
 //   /etc/systemd/system/com.corvane.keluninst.service.d/confine.conf
 //   [Service]
 //   ProtectHome=read-only
-// (the name follows the build's vendor domain). The unit's own name is taken while a run is
-// under way: a second one (from a helper started again meanwhile) is refused, not doubled.
+// (the name follows the build's vendor domain). Runs are one at a time across helper
+// processes, and the unit's fixed name is what keeps them so: the manager lets one unit hold
+// a name, and only root can create system units. A request that finds the name held (a run
+// left by a helper that was stopped or killed, a package upgrade for one, or any unit of that
+// name that root started) waits until that unit has ended, then runs its own, and is
+// answered after its own run. A lock of the helper's could not do this: it would end with the
+// helper that held it while the unit runs on, and a lock file is one more thing to guard.
 //
 // Otherwise (started by hand, the demo, the tests) the helper starts the uninstaller as its own
 // child, clean (kelCleanStart.h): a native program from the leased descriptor, opened by the
