@@ -45,9 +45,11 @@
 // Otherwise (started by hand, the demo, the tests) the helper starts the uninstaller as its own
 // child, clean (kelCleanStart.h): a native program from the leased descriptor, opened by the
 // installed path, so /proc/self/exe names that path; a "#!" script by the installed path, so
-// that $0 is that path and the script finds its bundle from it. Either way argv is the
-// installed path alone, the environment PATH alone (a fixed system path), umask 022,
-// working folder "/", no descriptor beyond 0-2 (those that are closed or a terminal become
+// that $0 is that path and the script finds its bundle from it; a file the kernel will not
+// execute as it is (no "#!", not a native program) through /bin/sh, as system() and execvp
+// run one, with $0 the installed path and the leased file as what the shell reads. Every
+// way its argv (or $0) is the installed path alone, the environment PATH alone (a fixed
+// system path), umask 022, working folder "/", no descriptor beyond 0-2 (those that are closed or a terminal become
 // /dev/null), an empty signal mask and default dispositions, and a session of its own without
 // a controlling terminal, however the helper itself was started.
 //
