@@ -593,12 +593,12 @@ check "a drop-in for $uninst_unit confines the uninstaller (ProtectHome=read-onl
 # main process by a drop-in: after the uninstaller has recorded its run, the unit pauses and
 # then records "unit-end", so a reply sent before a run's unit has ended finds no such line.
 slow_unit() { # slow_unit on|off
-    local dir=/etc/systemd/system/$uninst_unit.d
+    local dir=/etc/systemd/system/$uninst_unit.d end=/usr/local/sbin/kel-e2e-unit-end
     if [ "$1" = on ]; then
-        inside sh -ec 'mkdir -p "$1"; printf "[Service]\nExecStopPost=/bin/sh -c \"sleep 3; echo unit-end >>\047%s\047\"\n" "$2" >"$1/slow.conf"' \
-            sh "$dir" "$record" || return 1
+        inside sh -ec 'printf "#!/bin/sh\nsleep 3\necho unit-end >>\"%s\"\n" "$3" >"$2"; chmod 0755 "$2"
+            mkdir -p "$1"; printf "[Service]\nExecStopPost=%s\n" "$2" >"$1/slow.conf"' sh "$dir" "$end" "$record" || return 1
     else
-        inside rm -rf "$dir" || return 1
+        inside rm -rf "$dir" "$end" || return 1
     fi
     inside systemctl daemon-reload
 }
@@ -625,6 +625,8 @@ stopped_helper() {
     slow_unit off
     note "first client: status $client_status; after the helper's stop, $uninst_unit was $late;" \
         "the next request took $took ms; the record at its reply: $lines"
+    [ "$lines" = "ran unit-end ran unit-end" ] ||
+        note "journal of $uninst_unit: $(inside journalctl -b --no-pager -o cat -u "$uninst_unit" | tail -n 12 | paste -sd '|')"
     [ "$client_status" -eq 1 ] && [ "$late" != inactive ] && [ $status -eq 0 ] &&
         [ "$lines" = "ran unit-end ran unit-end" ]
 }
