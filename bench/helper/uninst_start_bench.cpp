@@ -40,7 +40,7 @@ double CpuMicros()
 {
     double total = 0;
     for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage {};
+        rusage usage{};
         getrusage(who, &usage);
         total += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + usage.ru_utime.tv_usec +
                  usage.ru_stime.tv_usec;
