@@ -589,6 +589,61 @@ drop_in() {
 }
 check "a drop-in for $uninst_unit confines the uninstaller (ProtectHome=read-only keeps the home file)" drop_in
 
+# Runs are one at a time across helper processes. The uninstaller's unit is made to outlast its
+# main process by a drop-in: after the uninstaller has recorded its run, the unit pauses and
+# then records "unit-end", so a reply sent before a run's unit has ended finds no such line.
+slow_unit() { # slow_unit on|off
+    local dir=/etc/systemd/system/$uninst_unit.d end=/usr/local/sbin/kel-e2e-unit-end
+    if [ "$1" = on ]; then
+        inside sh -ec 'printf "#!/bin/sh\nsleep 3\necho unit-end >>\"%s\"\n" "$3" >"$2"; chmod 0755 "$2"
+            mkdir -p "$1"; printf "[Service]\nExecStopPost=%s\n" "$2" >"$1/slow.conf"' sh "$dir" "$end" "$record" || return 1
+    else
+        inside rm -rf "$dir" "$end" || return 1
+    fi
+    inside systemctl daemon-reload
+}
+# The lines the record gained since line $1.
+record_since() { inside tail -n "+$(($1 + 1))" "$record" | awk '{ print $1 }' | paste -sd ' '; }
+
+stopped_helper() {
+    local before client_status late took start
+    slow_unit on || return 1
+    before=$(runs)
+    as_user "$uninstaller" --request --send r --timeout 60000 >/dev/null 2>&1 &
+    local client=$!
+    # The run has recorded itself: its unit is pausing before it ends.
+    for _ in $(seq 200); do [ "$(runs)" -gt "$before" ] && break; sleep 0.05; done
+    inside systemctl stop "$service_unit" # as a package upgrade does
+    wait "$client"
+    client_status=$?
+    late=$(unit_show "$uninst_unit" ActiveState)
+    start=$(date +%s%N)
+    ask "$uninstaller" 60000
+    took=$((($(date +%s%N) - start) / 1000000))
+    local lines
+    lines=$(record_since "$before")
+    slow_unit off
+    note "first client: status $client_status; after the helper's stop, $uninst_unit was $late;" \
+        "the next request took $took ms; the record at its reply: $lines"
+    [ "$lines" = "ran unit-end ran unit-end" ] ||
+        note "journal of $uninst_unit: $(inside journalctl -b --no-pager -o cat -u "$uninst_unit" | tail -n 12 | paste -sd '|')"
+    [ "$client_status" -eq 1 ] && [ "$late" != inactive ] && [ $status -eq 0 ] &&
+        [ "$lines" = "ran unit-end ran unit-end" ]
+}
+check "the helper stopped while $uninst_unit runs: the next request waits for that run, runs its own, and is answered after it" stopped_helper
+
+root_unit() {
+    local before lines state
+    before=$(runs)
+    inside systemd-run --quiet --unit="$uninst_unit" /bin/sh -c "sleep 3; echo root-unit-end >>'$record'" || return 1
+    state=$(unit_show "$uninst_unit" ActiveState)
+    ask "$uninstaller" 60000
+    lines=$(record_since "$before")
+    note "$uninst_unit started by root: $state; the record at the reply: $lines"
+    [ "$state" = active ] && [ $status -eq 0 ] && [ "$lines" = "root-unit-end ran" ]
+}
+check "a request while root's unit of that name runs: it waits for it, then runs its own before the reply" root_unit
+
 # What an administrator asks when the helper says nothing: kelinfo check, through the helper's
 # own code, with the socket unit's state from systemd.
 kelinfo_check() {

@@ -3,21 +3,30 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
 
 namespace {
 
 // The only environment the uninstaller gets.
 char kPathVariable[] = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
-// The child runs on a stack of its own, in the helper's memory, until it executes.
+// What runs a file that the kernel will not execute as it is, as execvp and system() do.
+char kShell[] = "/bin/sh";
+char kShellName[] = "sh";
+char kShellCommand[] = "-c";
+
+// The child runs on a stack of its own, in the helper's memory, until it executes: one stack,
+// made once and kept, for the one start under way (g_startLock keeps them one at a time).
 constexpr size_t kChildStack = 64 * 1024;
+alignas(64) char g_childStack[kChildStack];
+std::mutex g_startLock;
 
 struct Start {
     int fd;
@@ -26,6 +35,8 @@ struct Start {
     dev_t dev; // the leased file
     ino_t ino;
     bool quiet[3]; // descriptors 0-2 to put /dev/null on
+    // ". /proc/<helper>/fd/<fd>": the shell's command for a file the kernel does not execute.
+    char source[64];
 };
 
 // The child shares the helper's memory until it executes (CLONE_VM | CLONE_VFORK), so it makes
@@ -73,6 +84,16 @@ int StartClean(void* arg)
     if (!s.script) {
         // The descriptor opened by the installed path: the program's /proc/self/exe names it.
         syscall(SYS_execveat, s.fd, "", argv, envp, AT_EMPTY_PATH);
+        if (errno != ENOEXEC) {
+            _exit(127);
+        }
+        // Neither a native program nor a "#!" script: the shell runs it, $0 its path. The
+        // shell reads the very file that was checked through the helper's own descriptor,
+        // which the helper holds, leased, until the run ends; the child keeps no descriptor
+        // of its own for it.
+        char* const shell[] = {kShellName, kShellCommand, const_cast<char*>(s.source),
+                               const_cast<char*>(s.path), nullptr};
+        execve(kShell, shell, envp);
         _exit(127);
     }
     // The kernel and then the interpreter open a script by the path they are given.
@@ -92,16 +113,17 @@ bool kelfRunClean(int fd, const char* path, bool script)
     if (fstat(fd, &leased) != 0) {
         return false;
     }
-    Start start = {fd, path, script, leased.st_dev, leased.st_ino, {}};
+    Start start = {fd, path, script, leased.st_dev, leased.st_ino, {}, {}};
     // 0-2 stay what they are, unless closed or a terminal: then /dev/null.
     for (int n = 0; n <= 2; ++n) {
         start.quiet[n] = fcntl(n, F_GETFD) == -1 || isatty(n);
     }
-    void* stack =
-        mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED) {
+    const int made = std::snprintf(start.source, sizeof start.source, ". /proc/%ld/fd/%d",
+                                   static_cast<long>(getpid()), fd);
+    if (made <= 0 || static_cast<size_t>(made) >= sizeof start.source) {
         return false;
     }
+    const std::lock_guard<std::mutex> one(g_startLock);
 
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
@@ -117,13 +139,11 @@ bool kelfRunClean(int fd, const char* path, bool script)
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &savedMask);
 
-    const pid_t pid =
-        clone(StartClean, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const pid_t pid = clone(StartClean, g_childStack + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
     // SIGCHLD stays blocked until the child is reaped, as system() does.
     sigset_t child = savedMask;
     sigaddset(&child, SIGCHLD);
     sigprocmask(SIG_SETMASK, &child, nullptr);
-    munmap(stack, kChildStack);
     if (pid > 0) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

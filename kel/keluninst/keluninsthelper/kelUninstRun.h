@@ -34,15 +34,22 @@
 //   /etc/systemd/system/com.corvane.keluninst.service.d/confine.conf
 //   [Service]
 //   ProtectHome=read-only
-// (the name follows the build's vendor domain). The unit's own name is taken while a run is
-// under way: a second one (from a helper started again meanwhile) is refused, not doubled.
+// (the name follows the build's vendor domain). Runs are one at a time across helper
+// processes, and the unit's fixed name is what keeps them so: the manager lets one unit hold
+// a name, and only root can create system units. A request that finds the name held (a run
+// left by a helper that was stopped or killed, a package upgrade for one, or any unit of that
+// name that root started) waits until that unit has ended, then runs its own, and is
+// answered after its own run. A lock of the helper's could not do this: it would end with the
+// helper that held it while the unit runs on, and a lock file is one more thing to guard.
 //
 // Otherwise (started by hand, the demo, the tests) the helper starts the uninstaller as its own
 // child, clean (kelCleanStart.h): a native program from the leased descriptor, opened by the
 // installed path, so /proc/self/exe names that path; a "#!" script by the installed path, so
-// that $0 is that path and the script finds its bundle from it. Either way argv is the
-// installed path alone, the environment PATH alone (a fixed system path), umask 022,
-// working folder "/", no descriptor beyond 0-2 (those that are closed or a terminal become
+// that $0 is that path and the script finds its bundle from it; a file the kernel will not
+// execute as it is (no "#!", not a native program) through /bin/sh, as system() and execvp
+// run one, with $0 the installed path and the leased file as what the shell reads. Every
+// way its argv (or $0) is the installed path alone, the environment PATH alone (a fixed
+// system path), umask 022, working folder "/", no descriptor beyond 0-2 (those that are closed or a terminal become
 // /dev/null), an empty signal mask and default dispositions, and a session of its own without
 // a controlling terminal, however the helper itself was started.
 //

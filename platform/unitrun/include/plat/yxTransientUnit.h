@@ -48,8 +48,12 @@ public:
     yxcTransientService& operator=(const yxcTransientService&) = delete;
 
     // Starts the program with its standard streams on /dev/null and waits until the start has
-    // finished: the main process has executed the program, or the start failed. False when the
-    // manager cannot be reached or refuses (a unit of that name exists already, for one).
+    // finished: the main process has executed the program, or the start failed. The name is
+    // one unit's at a time, which the manager enforces: while a unit of that name runs (left
+    // by an earlier process that was stopped, or started by root), this waits until it has
+    // ended, however long that takes, and then starts its own. False when the manager cannot
+    // be reached or refuses, or the name stays held by a unit that does not run (a unit file
+    // of that name, or a failed unit kept: root's to remove).
     bool Start(const yxsTRANSIENTSERVICE& service);
     // After Start: the main process; 0 when it has ended already or never ran.
     pid_t MainPid() const;

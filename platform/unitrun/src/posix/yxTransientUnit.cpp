@@ -24,6 +24,10 @@ constexpr char kManagerInterface[] = "org.freedesktop.systemd1.Manager";
 constexpr char kUnitInterface[] = "org.freedesktop.systemd1.Unit";
 constexpr char kServiceInterface[] = "org.freedesktop.systemd1.Service";
 constexpr char kPrivateAddress[] = "unix:path=/run/systemd/private";
+// Where the manager puts a unit's object: this prefix and the escaped name.
+constexpr char kUnitPrefix[] = "/org/freedesktop/systemd1/unit";
+// The manager's answer when a unit of the name asked for is loaded already.
+constexpr char kUnitExists[] = "org.freedesktop.systemd1.UnitExists";
 
 // Bus errors start as "sd_bus_error error{}": SD_BUS_ERROR_NULL is a C99 compound literal,
 // which pedantic C++ refuses; both are all zero.
@@ -31,6 +35,11 @@ constexpr char kPrivateAddress[] = "unix:path=/run/systemd/private";
 // How long one wait for a signal lasts before the state is asked again: signals are what wake
 // the waiter, this only bounds the harm of one that never comes.
 constexpr uint64_t kPollUsec = 500 * 1000;
+// A unit that holds the name without running: looked at again after this pause, so many times
+// at most, before the start is given up (a unit file of that name, or a failed unit kept, is
+// for root to remove; one that has just ended is let go on the manager's next turn).
+constexpr int kIdleRefusals = 20;
+constexpr useconds_t kIdlePauseUsec = 100 * 1000;
 
 bool EndsWith(const char* text, const char* tail)
 {
@@ -88,59 +97,50 @@ public:
             return false;
         }
         m_name = service.name;
-        // Without a subscription the manager sends no signals on the system bus.
+        char* encoded = nullptr;
+        if (sd_bus_path_encode(kUnitPrefix, m_name.c_str(), &encoded) < 0) {
+            Close();
+            return false;
+        }
+        m_unitPath = encoded;
+        std::free(encoded);
+        // Without a subscription the manager sends no signals on the system bus. The unit's
+        // own signals are matched before anything is asked of it, so that none is missed.
         if (sd_bus_match_signal(m_bus, nullptr, nullptr, kManagerPath, kManagerInterface, "JobRemoved",
                                 Ignore, nullptr) < 0 ||
+            sd_bus_match_signal(m_bus, nullptr, nullptr, m_unitPath.c_str(),
+                                "org.freedesktop.DBus.Properties", "PropertiesChanged", Ignore,
+                                nullptr) < 0 ||
             !CallManager("Subscribe", "")) {
             Close();
             return false;
         }
-
-        sd_bus_message* call = nullptr;
-        sd_bus_message* reply = nullptr;
-        sd_bus_error error{};
-        const char* path = service.path.c_str();
-        const char* environment = service.environment.c_str();
-        // Type=exec: the start job ends once the main process has executed the program.
-        int r = sd_bus_message_new_method_call(m_bus, &call, kManager, kManagerPath, kManagerInterface,
-                                               "StartTransientUnit");
-        r = r < 0 ? r : sd_bus_message_append(call, "ss", m_name.c_str(), "fail");
-        r = r < 0 ? r : sd_bus_message_open_container(call, 'a', "(sv)");
-        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "Description", "s", service.description.c_str());
-        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "Type", "s", "exec");
-        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "ExecStart", "a(sasb)", 1, path, 1, path, 0);
-        r = r < 0 || service.environment.empty()
-                ? r
-                : sd_bus_message_append(call, "(sv)", "Environment", "as", 1, environment);
-        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "StandardInput", "s", "null");
-        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "StandardOutput", "s", "null");
-        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "StandardError", "s", "null");
-        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "CollectMode", "s", "inactive-or-failed");
-        r = r < 0 ? r : sd_bus_message_close_container(call);
-        r = r < 0 ? r : sd_bus_message_append(call, "a(sa(sv))", 0);
-        r = r < 0 ? r : sd_bus_call(m_bus, call, 0, &error, &reply);
-        sd_bus_message* unit = nullptr;
-        const char* object = nullptr;
-        r = r < 0 ? r
-                  : sd_bus_call_method(m_bus, kManager, kManagerPath, kManagerInterface, "LoadUnit", &error,
-                                       &unit, "s", m_name.c_str());
-        r = r < 0 ? r : sd_bus_message_read(unit, "o", &object);
-        if (r >= 0 && object != nullptr) {
-            m_unitPath = object;
-        }
-        sd_bus_error_free(&error);
-        sd_bus_message_unref(unit);
-        sd_bus_message_unref(reply);
-        sd_bus_message_unref(call);
-        if (m_unitPath.empty()) {
-            Close();
-            return false;
-        }
-        if (sd_bus_match_signal(m_bus, nullptr, nullptr, m_unitPath.c_str(),
-                                "org.freedesktop.DBus.Properties", "PropertiesChanged", Ignore,
-                                nullptr) < 0) {
-            Close();
-            return false;
+        // The name is taken while a unit of that name is loaded: wait until that one has ended
+        // and the manager has let it go, then take it. A unit that holds the name without
+        // running (a unit file of that name, a failed unit kept) is not waited for for long.
+        for (int idle = 0;;) {
+            const int started = StartOnce(service);
+            if (started != kNameTaken) {
+                if (started != kStarted) {
+                    Close();
+                    return false;
+                }
+                break;
+            }
+            bool waited = false;
+            const bool freed = WaitUntil([this, &waited] {
+                const int ended = Ended();
+                waited = waited || ended == 0;
+                return ended;
+            });
+            if (!freed || (!waited && ++idle > kIdleRefusals)) {
+                Close();
+                return false;
+            }
+            if (!waited) {
+                // Ended, but not yet let go: the manager collects it on its next turn.
+                usleep(kIdlePauseUsec);
+            }
         }
         // Until the start job is gone, the program may not have been executed yet.
         if (!WaitUntil([this] { return NoJob(); })) {
@@ -148,7 +148,7 @@ public:
             return false;
         }
         uint32_t pid = 0;
-        sd_bus_error_free(&error);
+        sd_bus_error error{};
         if (sd_bus_get_property_trivial(m_bus, kManager, m_unitPath.c_str(), kServiceInterface, "MainPID",
                                         &error, 'u', &pid) >= 0 &&
             pid > 0) {
@@ -201,6 +201,41 @@ public:
     }
 
 private:
+    enum { kStarted, kNameTaken, kFailed };
+
+    // One StartTransientUnit call: whether the unit was created, or the name was taken.
+    int StartOnce(const yxsTRANSIENTSERVICE& service)
+    {
+        sd_bus_message* call = nullptr;
+        sd_bus_message* reply = nullptr;
+        sd_bus_error error{};
+        const char* path = service.path.c_str();
+        const char* environment = service.environment.c_str();
+        // Type=exec: the start job ends once the main process has executed the program.
+        int r = sd_bus_message_new_method_call(m_bus, &call, kManager, kManagerPath, kManagerInterface,
+                                               "StartTransientUnit");
+        r = r < 0 ? r : sd_bus_message_append(call, "ss", m_name.c_str(), "fail");
+        r = r < 0 ? r : sd_bus_message_open_container(call, 'a', "(sv)");
+        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "Description", "s", service.description.c_str());
+        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "Type", "s", "exec");
+        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "ExecStart", "a(sasb)", 1, path, 1, path, 0);
+        r = r < 0 || service.environment.empty()
+                ? r
+                : sd_bus_message_append(call, "(sv)", "Environment", "as", 1, environment);
+        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "StandardInput", "s", "null");
+        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "StandardOutput", "s", "null");
+        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "StandardError", "s", "null");
+        r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "CollectMode", "s", "inactive-or-failed");
+        r = r < 0 ? r : sd_bus_message_close_container(call);
+        r = r < 0 ? r : sd_bus_message_append(call, "a(sa(sv))", 0);
+        r = r < 0 ? r : sd_bus_call(m_bus, call, 0, &error, &reply);
+        const bool taken = r < 0 && sd_bus_error_has_name(&error, kUnitExists);
+        sd_bus_error_free(&error);
+        sd_bus_message_unref(reply);
+        sd_bus_message_unref(call);
+        return r >= 0 ? kStarted : taken ? kNameTaken : kFailed;
+    }
+
     bool CallManager(const char* method, const char* types)
     {
         sd_bus_error error{};

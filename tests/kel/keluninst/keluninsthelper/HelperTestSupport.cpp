@@ -87,11 +87,11 @@ std::string FreshDir()
     return path;
 }
 
-std::string Script(const std::string& body)
+std::string Script(const std::string& body, bool interpreterLine)
 {
     static int counter = 0;
     const std::string path = Scripts().PathOf("script" + std::to_string(++counter));
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    std::ofstream(path) << (interpreterLine ? "#!/bin/sh\n" : "") << body << "\n";
     chmod(path.c_str(), 0755);
     return path;
 }

@@ -75,7 +75,8 @@ bool BuildSandbox(const std::string& module, const std::string& uninstaller,
 // A fresh folder under the test program's temporary folder, removed when the program ends.
 std::string FreshDir();
 // Writes an executable shell script to a fresh file in that temporary folder; returns its path.
-std::string Script(const std::string& body);
+// Without interpreterLine the file has no "#!" line: the kernel will not execute it as it is.
+std::string Script(const std::string& body, bool interpreterLine = true);
 // Appends one byte to a file.
 bool AlterFile(const std::string& path);
 // Information text encrypted by the test module, as the product writes it ("" on failure).

@@ -125,6 +125,26 @@ TEST_F(HelperService, ScriptUninstallerSeesItsInstalledPathAsItsName)
               std::vector<std::string>({Paths::Uninstaller(), Paths::Product() + "KEL/keluninst.app"}));
 }
 
+// A file that the kernel will not execute as it is (no "#!" line) runs through /bin/sh, as
+// system() runs one: $0 is its installed path, and what it runs starts as clean as a native
+// uninstaller: PATH alone (and the shell's own PWD), no descriptor beyond 0-2 (3 is the one
+// ls reads the folder with).
+TEST_F(HelperService, UninstallerWithoutAnInterpreterLineRunsThroughTheShell)
+{
+    const std::string record = "'" + Paths::Record() + "'";
+    Serve(Script("echo \"ran $0\" >> " + record + "\n" + "/usr/bin/env | /usr/bin/sort >> " + record + "\n" +
+                     "echo \"fds $(/bin/ls /proc/self/fd | /usr/bin/paste -sd ,)\" >> " + record,
+                 false));
+    const ClientResult r = RunClient("r");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, std::string(kReplyTrue) + "\n");
+    EXPECT_EQ(RecordLines(),
+              std::vector<std::string>({"ran " + Paths::Uninstaller(),
+                                        "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
+                                        "PWD=/", "fds 0,1,2,3"}));
+    EXPECT_TRUE(m_Helper.Alive());
+}
+
 // An uninstall takes as long as it takes: the helper waits for it, and the client (without a
 // limit of its own, its default) waits for the reply that follows.
 TEST_F(HelperService, LongUninstallerIsWaitedForAndAnswered)
