@@ -10,9 +10,12 @@
 //       which capabilities, what it removed and which descriptors it found open. The product
 //       folder is the one this copy of the program lies in
 //       (<product>/KEL/keluninst.app/Contents/MacOS/keluninst).
+//   keluninst --request [--run-dir DIR] [--timeout MS]
+//       As the companion client: asks the helper's service in DIR through the client library
+//       (keluninst/keluninst_client.h), as a product's uninstaller does.
 //   keluninst --request [--run-dir DIR] [--send LETTERS] [--count N] [--timeout MS]
-//       As the companion client: connects to the helper's service in DIR and sends one message
-//       per letter (the whole run of letters N times), on one connection, in order:
+//       As a probe of the helper: connects to its service in DIR and sends one message per
+//       letter (the whole run of letters N times), on one connection, in order:
 //         r  {"request": "uninstall"}, then waits for its reply
 //         e  {} (an empty dictionary), then waits for its reply
 //         n  {"request": "uninstall"} without a reply context (nothing to wait for; the
@@ -26,6 +29,7 @@
 // send; 5 a reply other than true; 6 the uninstall work failed.
 #include "kelDefine.h"
 #include "kelToolCli.h"
+#include "keluninst/keluninst_client.h"
 #include "plat/yxServiceHost.h"
 #include "yxCore/yxcPathUtil.h"
 
@@ -73,7 +77,8 @@ const kel::tool::kelsTOOL kTool = {
     "\n"
     "Demo uninstaller of the sandbox product. Without arguments, as the helper starts it: removes\n"
     "the product's Payload folder and appends a line to <product>/uninstall.record. With\n"
-    "--request, as the companion client: asks the helper, one message per letter of LETTERS:\n"
+    "--request, as the companion client: asks the helper through the client library. With\n"
+    "--send or --count as well, as a probe: one message per letter of LETTERS, on one connection:\n"
     "  r  {\"request\": \"uninstall\"}, then waits for its reply\n"
     "  e  {} (an empty dictionary), then waits for its reply\n"
     "  n  {\"request\": \"uninstall\"} without a reply context\n"
@@ -288,6 +293,7 @@ struct Request {
     std::string letters = "r";
     long count = 1;
     long timeoutMs = -1; // no limit
+    bool probe = false;  // --send or --count: raw messages instead of the library's request
 };
 
 bool ParseNumber(const char* text, long low, long high, long& out)
@@ -354,8 +360,38 @@ int SendOne(yxcSvcClient& client, char letter, int timeoutMs)
     return kNoService;
 }
 
+// The request as a product's uninstaller makes it: through the client library.
+int AskThroughLibrary(const Request& request)
+{
+    errno = 0;
+    const int timeoutMs =
+        request.timeoutMs < 0 ? KEL_UNINST_TIMEOUT_NONE : static_cast<int>(request.timeoutMs);
+    switch (kel_uninst_request_at(request.runDir.c_str(), timeoutMs)) {
+    case KEL_UNINST_ANSWERED:
+        std::printf("reply: {\"reply\": true}\n");
+        return kOk;
+    case KEL_UNINST_NO_ANSWER:
+        std::printf("no reply: the helper ended the connection\n");
+        return kEnded;
+    case KEL_UNINST_TIMED_OUT:
+        std::printf("no reply within %d ms\n", timeoutMs);
+        return kTimedOut;
+    case KEL_UNINST_NO_HELPER:
+        break;
+    case KEL_UNINST_FAILED:
+        std::printf("a reply other than true, or none that decodes\n");
+        return kNotTrue;
+    }
+    kel::tool::SystemError(kTool, "cannot connect to " + request.runDir + "/" + kel::cmn::kelUNINST_HELPER,
+                           errno);
+    return kNoService;
+}
+
 int Ask(const Request& request)
 {
+    if (!request.probe) {
+        return AskThroughLibrary(request);
+    }
     yxcSvcClient client;
     errno = 0;
     if (!client.Connect(kel::cmn::kelUNINST_HELPER, request.runDir)) {
@@ -402,6 +438,7 @@ int main(int argc, char** argv)
                 request.runDir = value;
                 break;
             case kSend:
+                request.probe = true;
                 request.letters = value;
                 if (request.letters.empty() ||
                     request.letters.find_first_not_of("ren") != std::string::npos) {
@@ -409,6 +446,7 @@ int main(int argc, char** argv)
                 }
                 break;
             case kCount:
+                request.probe = true;
                 if (!ParseNumber(value, 1, 1000000, request.count)) {
                     return std::string("--count takes a number from 1 to 1000000");
                 }

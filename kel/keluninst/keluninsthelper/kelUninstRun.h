@@ -41,13 +41,16 @@
 // child, clean (kelCleanStart.h): a native program from the leased descriptor, opened by the
 // installed path, so /proc/self/exe names that path; a "#!" script by the installed path, so
 // that $0 is that path and the script finds its bundle from it. Either way argv is the
-// installed path alone, the environment PATH alone (a fixed system path), umask 022,
+// installed path alone, the environment PATH (a fixed system path) and KEL_REQUEST_UID (the
+// uid of the client that asked, as the kernel gave it when it connected) alone, umask 022,
 // working folder "/", no descriptor beyond 0-2 (those that are closed or a terminal become
 // /dev/null), an empty signal mask and default dispositions, and a session of its own without
 // a controlling terminal, however the helper itself was started.
 //
 // The uninstaller's own exit status is never looked at, either way.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -74,6 +77,6 @@ enum keleUninstRun {
 };
 
 // Runs the uninstaller leased as fd (from kelfOpenUninstaller) by its installed path and
-// waits until it has ended. Without systemd, with the signal handling of system() meanwhile:
+// waits until it has ended; requester (the verified client's uid) is its KEL_REQUEST_UID. Without systemd, with the signal handling of system() meanwhile:
 // SIGINT and SIGQUIT ignored, SIGCHLD blocked. The lease is released before it returns.
-keleUninstRun kelfRunUninstaller(int fd, const char* path);
+keleUninstRun kelfRunUninstaller(int fd, const char* path, uid_t requester);
