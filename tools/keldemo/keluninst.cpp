@@ -7,7 +7,8 @@
 //       per line in <product>/placed.list; a line may start with "$loghome$", the home folder
 //       of the user logged in at the machine), says so on its standard output and error, and
 //       appends one line to <product>/uninstall.record saying that it ran, as which user, with
-//       which capabilities, what it removed and which descriptors it found open. The product
+//       which capabilities, what it removed, who asked (KEL_REQUEST_UID, with the name looked
+//       up here) and which descriptors it found open. The product
 //       folder is the one this copy of the program lies in
 //       (<product>/KEL/keluninst.app/Contents/MacOS/keluninst).
 //   keluninst --request [--run-dir DIR] [--timeout MS]
@@ -101,6 +102,19 @@ const kel::tool::kelsTOOL kTool = {
     "  5  a reply other than true\n"
     "  6  the uninstall work failed\n",
 };
+
+// A whole number from low to high, from the command line or the environment.
+bool ParseNumber(const char* text, long low, long high, long& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < low || value > high) {
+        return false;
+    }
+    out = value;
+    return true;
+}
 
 // ---- The uninstall work
 
@@ -243,6 +257,28 @@ std::string Capabilities()
     return "?";
 }
 
+// A user's name, or "?" when the user database does not know the uid.
+std::string UserName(uid_t uid)
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    char names[1024];
+    return getpwuid_r(uid, &entry, names, sizeof names, &found) == 0 && found != nullptr ? found->pw_name
+                                                                                         : "?";
+}
+
+// Who asked for this run, as "uid:name": the helper passes the number alone, in
+// KEL_REQUEST_UID; the name is looked up here. "none" when started otherwise.
+std::string Asker()
+{
+    const char* text = std::getenv(kel::cmn::kelREQUEST_UID_VARIABLE);
+    long uid = 0;
+    if (text == nullptr || !ParseNumber(text, 0, 0xfffffffe, uid)) {
+        return "none";
+    }
+    return std::to_string(uid) + ":" + UserName(static_cast<uid_t>(uid));
+}
+
 int Uninstall()
 {
     std::string product;
@@ -260,20 +296,13 @@ int Uninstall()
     int placed = 0;
     const bool placedAll = RemovePlaced(product, placed);
 
-    std::string user = "?";
-    passwd entry{};
-    passwd* found = nullptr;
-    char names[1024];
-    if (getpwuid_r(geteuid(), &entry, names, sizeof names, &found) == 0 && found != nullptr) {
-        user = found->pw_name;
-    }
-    char line[512];
+    char line[768];
     const int n = std::snprintf(
         line, sizeof line,
-        "ran pid=%ld uid=%ld euid=%ld user=%s payload=%s caps=%s stopped=%d%s placed=%d%s fds=%s\n",
-        static_cast<long>(getpid()), static_cast<long>(getuid()), static_cast<long>(geteuid()), user.c_str(),
-        removed ? "removed" : "kept", Capabilities().c_str(), stopped, stoppedAll ? "" : "+failed", placed,
-        placedAll ? "" : "+failed", fds.c_str());
+        "ran pid=%ld uid=%ld euid=%ld user=%s payload=%s caps=%s stopped=%d%s placed=%d%s asker=%s fds=%s\n",
+        static_cast<long>(getpid()), static_cast<long>(getuid()), static_cast<long>(geteuid()),
+        UserName(geteuid()).c_str(), removed ? "removed" : "kept", Capabilities().c_str(), stopped,
+        stoppedAll ? "" : "+failed", placed, placedAll ? "" : "+failed", Asker().c_str(), fds.c_str());
     if (n <= 0 || static_cast<size_t>(n) >= sizeof line) {
         return kWorkFailed;
     }
@@ -295,18 +324,6 @@ struct Request {
     long timeoutMs = -1; // no limit
     bool probe = false;  // --send or --count: raw messages instead of the library's request
 };
-
-bool ParseNumber(const char* text, long low, long high, long& out)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < low || value > high) {
-        return false;
-    }
-    out = value;
-    return true;
-}
 
 std::string Describe(const yxSvcDictionary& dictionary)
 {
