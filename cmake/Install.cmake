@@ -11,14 +11,16 @@ find_program(KEL_OBJCOPY_EXECUTABLE NAMES objcopy REQUIRED)
 find_program(KEL_READELF_EXECUTABLE NAMES readelf REQUIRED)
 
 # kel_install_program(<target> DESTINATION <folder>)
-# Installs the program stripped (component runtime) and its debug information under
-# <prefix>/lib/debug/.build-id/ (component debug).
+# Installs the program (or shared library) stripped (component runtime) and its debug
+# information under <prefix>/lib/debug/.build-id/ (component debug). A shared library's
+# development link goes to the component dev.
 function(kel_install_program target)
   cmake_parse_arguments(P "" "DESTINATION" "" ${ARGN})
   if(NOT P_DESTINATION OR P_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kel_install_program(${target} DESTINATION <folder>)")
   endif()
-  install(TARGETS ${target} RUNTIME DESTINATION ${P_DESTINATION} COMPONENT runtime)
+  install(TARGETS ${target} RUNTIME DESTINATION ${P_DESTINATION} COMPONENT runtime
+    LIBRARY DESTINATION ${P_DESTINATION} COMPONENT runtime NAMELINK_COMPONENT dev)
   set_property(GLOBAL APPEND PROPERTY KEL_INSTALLED_TARGETS ${target}) # see package_contents
   set(_vars "
     set(KEL_SPLIT_BUILT \"$<TARGET_FILE:${target}>\")

@@ -61,6 +61,7 @@ foreach(_component runtime debug)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_changelog}\")
   " COMPONENT ${_component})
 endforeach()
+foreach(_component runtime dev)
 install(CODE "
   set(_kept)
   foreach(_f IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
@@ -74,7 +75,8 @@ install(CODE "
     list(APPEND _kept \"\${_f}\")
   endforeach()
   set(CMAKE_INSTALL_MANIFEST_FILES \"\${_kept}\")
-" COMPONENT runtime)
+" COMPONENT ${_component})
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME "${KEL_PACKAGE_NAME}")
@@ -118,6 +120,30 @@ set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "${KEL_PACKAGE_NAME} (= ${KEL_PACKAGE_VER
 set(CPACK_DEBIAN_DEBUG_DESCRIPTION "debug information of the Tessaly uninstall helper and its tools
 The separate debug information of the programs in ${KEL_PACKAGE_NAME},
 under ${CMAKE_INSTALL_PREFIX}/lib/debug/.build-id/, where gdb finds it by build id.")
+# ---- Development package: KEL_PACKAGE_NAME-dev, the component dev. What a vendor builds
+# against: the client library's header, its link and pkg-config file, the module's header and
+# the module's manual page (section 3). The shared library itself is in the main package, which
+# this one depends on exactly; so its documentation folder is a link to the main package's.
+list(APPEND CPACK_COMPONENTS_ALL dev)
+# The main package carries the shared library: its shlibs file and the ldconfig trigger.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME "${KEL_PACKAGE_NAME}-dev")
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${KEL_PACKAGE_NAME} (= ${KEL_PACKAGE_VERSION})")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of the uninstall helper's client library and module
+The C header, link and pkg-config file (keluninstclient) of the library with
+which a product's uninstaller asks the uninstall helper, the header of the
+vendor crypto module's interface, and its manual page zqcf_module(3).")
+install(CODE "
+  set(_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/${KEL_PACKAGE_NAME}-dev\")
+  get_filename_component(_parent \"\${_link}\" DIRECTORY)
+  file(MAKE_DIRECTORY \"\${_parent}\")
+  file(CREATE_LINK ${KEL_PACKAGE_NAME} \"\${_link}\" SYMBOLIC)
+" COMPONENT dev)
+# ---- End of the development package.
+
 # cpack dates the packages' files and archive members from SOURCE_DATE_EPOCH; it takes the
 # build's, the one the manual pages were dated with, whatever its own environment says.
 set(CPACK_PROJECT_CONFIG_FILE ${_pkg_out}/CPackProjectConfig.cmake)

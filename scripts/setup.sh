@@ -9,7 +9,7 @@ packages=(
   libtinyxml-dev libssl-dev openssl uuid-dev libsystemd-dev systemd
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 binutils llvm-14
-  dpkg-dev file scdoc
+  dpkg-dev file scdoc man-db
   systemd-container debootstrap
   fuse3 libfuse3-dev
   faketime softhsm2 libengine-pkcs11-openssl

@@ -465,10 +465,11 @@ genuine() {
     note "the uninstaller recorded: $(inside cat "$record")"
     [ "$(runs)" -eq 1 ] &&
         inside grep -q ' euid=0 user=root payload=removed ' "$record" &&
+        inside grep -q " asker=$(inside id -u "$user"):$user " "$record" &&
         ! inside test -e "$product/Payload" &&
         [ "$(unit_show "$service_unit" ActiveState)" = active ]
 }
-check "genuine client: the socket starts the helper, the uninstaller runs as root and removes the payload, reply true" genuine
+check "genuine client: the socket starts the helper, the uninstaller runs as root, learns who asked and removes the payload, reply true" genuine
 
 uninst_unit=$domain.keluninst.service
 whole_root() {

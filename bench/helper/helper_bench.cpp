@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     const yx::plat::yxcTrustedOwners owners(geteuid());
     const auto shell = [&] {
         const int fd = kelfOpenUninstaller(kUninst.c_str(), owners);
-        const bool ran = fd >= 0 && kelfRunUninstaller(fd, kUninst.c_str()) == kelUNINST_RUN_ENDED;
+        const bool ran = fd >= 0 && kelfRunUninstaller(fd, kUninst.c_str(), getuid()) == kelUNINST_RUN_ENDED;
         if (fd >= 0) {
             close(fd);
         }

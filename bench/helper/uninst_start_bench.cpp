@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     const yx::plat::yxcTrustedOwners root;
     const auto helper = [&uninst, &root] {
         const int fd = kelfOpenUninstaller(uninst.c_str(), root);
-        const bool ran = fd >= 0 && kelfRunUninstaller(fd, uninst.c_str()) == kelUNINST_RUN_ENDED;
+        const bool ran = fd >= 0 && kelfRunUninstaller(fd, uninst.c_str(), getuid()) == kelUNINST_RUN_ENDED;
         if (fd >= 0) {
             close(fd);
         }

@@ -14,6 +14,8 @@ inline constexpr const char kelUNINST_HELPER[] = KEL_SETTING_VENDOR_DOMAIN ".kel
 inline constexpr const char kelZQ_CRYPTO_LIB_PATH[] = KEL_SETTING_PRODUCT_DIR "libzqcf_osx_u.dylib";
 // The uninstaller's program name as the installation-information file records it.
 inline constexpr const char kelUNINST[] = "keluninst";
+// The variable that tells the uninstaller's root run the uid of the client that asked.
+inline constexpr const char kelREQUEST_UID_VARIABLE[] = "KEL_REQUEST_UID";
 // Default location of the installation-information file.
 inline constexpr const char kelINFO_PATH[] = KEL_SETTING_PRODUCT_DIR "kelinfo.yxc";
 

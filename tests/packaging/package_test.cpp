@@ -66,8 +66,8 @@ struct Entry {
 // The packages are made once for the whole suite.
 struct Packages {
     yxtest::TempDir dir{"kelpkg"};
-    std::string main, debug, problem;
-    std::map<std::string, Entry> entries, debugEntries; // "./usr/..." -> mode and owner
+    std::string main, debug, dev, problem;
+    std::map<std::string, Entry> entries, debugEntries, devEntries; // "./usr/..." -> mode and owner
 };
 Packages* g_packages = nullptr;
 
@@ -123,12 +123,14 @@ protected:
                      p.dir.Path(), "-G", "DEB"});
         p.main = FindDeb(p.dir.Path(), std::string(KEL_PACKAGE_NAME) + "_");
         p.debug = FindDeb(p.dir.Path(), std::string(KEL_PACKAGE_NAME) + "-dbg_");
-        if (run.status != 0 || p.main.empty() || p.debug.empty()) {
+        p.dev = FindDeb(p.dir.Path(), std::string(KEL_PACKAGE_NAME) + "-dev_");
+        if (run.status != 0 || p.main.empty() || p.debug.empty() || p.dev.empty()) {
             p.problem = "cpack failed (status " + std::to_string(run.status) + "):\n" + run.out + run.err;
             return;
         }
         p.entries = Listing(p.main);
         p.debugEntries = Listing(p.debug);
+        p.devEntries = Listing(p.dev);
         const bool extracted = Command({"dpkg-deb", "-x", p.main, p.dir.PathOf("root")}).status == 0 &&
                                Command({"dpkg-deb", "-x", p.debug, p.dir.PathOf("dbgroot")}).status == 0 &&
                                Command({"dpkg-deb", "-e", p.main, p.dir.PathOf("control")}).status == 0;
@@ -248,7 +250,7 @@ TEST_F(Package, FilesAndModes)
         EXPECT_EQ(it->second.mode, e.mode) << e.path;
     }
     // Nothing else writable but by root, nothing set-id, everything root's; man pages compressed.
-    for (const auto* listing : {&P().entries, &P().debugEntries}) {
+    for (const auto* listing : {&P().entries, &P().debugEntries, &P().devEntries}) {
         for (const auto& [path, entry] : *listing) {
             EXPECT_EQ(entry.owner, "root/root") << path;
             if (entry.mode[0] == 'd') {
@@ -261,6 +263,32 @@ TEST_F(Package, FilesAndModes)
                 EXPECT_TRUE(std::regex_search(path, std::regex(R"(\.[1-9]\.gz$)"))) << path;
             }
         }
+    }
+}
+
+// What a vendor builds against: the development package holds the client library's header, link
+// and pkg-config file, the module's header and its manual page, and depends on the main package,
+// which holds the library itself and the vendor's guide and file format.
+TEST_F(Package, DevelopmentPackageHoldsWhatAVendorBuildsAgainst)
+{
+    EXPECT_EQ(Field(P().dev, "Package"), std::string(KEL_PACKAGE_NAME) + "-dev");
+    EXPECT_EQ(Field(P().dev, "Depends"), std::string(KEL_PACKAGE_NAME) + " (= " + KEL_PACKAGE_VERSION + ")");
+    const std::string man = KEL_MAN_DIR;
+    for (const std::string& path : {InPackage(KEL_INCLUDE_DIR, "keluninst/keluninst_client.h"),
+                                    InPackage(KEL_INCLUDE_DIR, "zqcf/zqcfModule.h"),
+                                    InPackage(KEL_LIB_DIR, "pkgconfig/keluninstclient.pc"),
+                                    InPackage(man + "/man3", "zqcf_module.3.gz")}) {
+        const auto it = P().devEntries.find(path);
+        ASSERT_NE(it, P().devEntries.end()) << path << " is not in the development package";
+        EXPECT_EQ(it->second.mode, "-rw-r--r--") << path;
+    }
+    const auto link = P().devEntries.find(InPackage(KEL_LIB_DIR, "libkeluninstclient.so"));
+    ASSERT_NE(link, P().devEntries.end()) << "no link to build against";
+    EXPECT_EQ(link->second.mode[0], 'l');
+    for (const std::string& path :
+         {InPackage(KEL_LIB_DIR, "libkeluninstclient.so.1"),
+          InPackage(man + "/man7", "keluninst-vendor.7.gz"), InPackage(man + "/man5", "kelinfo.yxc.5.gz")}) {
+        EXPECT_EQ(P().entries.count(path), 1u) << path << " is not in the main package";
     }
 }
 

@@ -7,12 +7,16 @@
 //       per line in <product>/placed.list; a line may start with "$loghome$", the home folder
 //       of the user logged in at the machine), says so on its standard output and error, and
 //       appends one line to <product>/uninstall.record saying that it ran, as which user, with
-//       which capabilities, what it removed and which descriptors it found open. The product
+//       which capabilities, what it removed, who asked (KEL_REQUEST_UID, with the name looked
+//       up here) and which descriptors it found open. The product
 //       folder is the one this copy of the program lies in
 //       (<product>/KEL/keluninst.app/Contents/MacOS/keluninst).
+//   keluninst --request [--run-dir DIR] [--timeout MS]
+//       As the companion client: asks the helper's service in DIR through the client library
+//       (keluninst/keluninst_client.h), as a product's uninstaller does.
 //   keluninst --request [--run-dir DIR] [--send LETTERS] [--count N] [--timeout MS]
-//       As the companion client: connects to the helper's service in DIR and sends one message
-//       per letter (the whole run of letters N times), on one connection, in order:
+//       As a probe of the helper: connects to its service in DIR and sends one message per
+//       letter (the whole run of letters N times), on one connection, in order:
 //         r  {"request": "uninstall"}, then waits for its reply
 //         e  {} (an empty dictionary), then waits for its reply
 //         n  {"request": "uninstall"} without a reply context (nothing to wait for; the
@@ -26,6 +30,7 @@
 // send; 5 a reply other than true; 6 the uninstall work failed.
 #include "kelDefine.h"
 #include "kelToolCli.h"
+#include "keluninst/keluninst_client.h"
 #include "plat/yxServiceHost.h"
 #include "yxCore/yxcPathUtil.h"
 
@@ -73,7 +78,8 @@ const kel::tool::kelsTOOL kTool = {
     "\n"
     "Demo uninstaller of the sandbox product. Without arguments, as the helper starts it: removes\n"
     "the product's Payload folder and appends a line to <product>/uninstall.record. With\n"
-    "--request, as the companion client: asks the helper, one message per letter of LETTERS:\n"
+    "--request, as the companion client: asks the helper through the client library. With\n"
+    "--send or --count as well, as a probe: one message per letter of LETTERS, on one connection:\n"
     "  r  {\"request\": \"uninstall\"}, then waits for its reply\n"
     "  e  {} (an empty dictionary), then waits for its reply\n"
     "  n  {\"request\": \"uninstall\"} without a reply context\n"
@@ -96,6 +102,19 @@ const kel::tool::kelsTOOL kTool = {
     "  5  a reply other than true\n"
     "  6  the uninstall work failed\n",
 };
+
+// A whole number from low to high, from the command line or the environment.
+bool ParseNumber(const char* text, long low, long high, long& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < low || value > high) {
+        return false;
+    }
+    out = value;
+    return true;
+}
 
 // ---- The uninstall work
 
@@ -238,6 +257,28 @@ std::string Capabilities()
     return "?";
 }
 
+// A user's name, or "?" when the user database does not know the uid.
+std::string UserName(uid_t uid)
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    char names[1024];
+    return getpwuid_r(uid, &entry, names, sizeof names, &found) == 0 && found != nullptr ? found->pw_name
+                                                                                         : "?";
+}
+
+// Who asked for this run, as "uid:name": the helper passes the number alone, in
+// KEL_REQUEST_UID; the name is looked up here. "none" when started otherwise.
+std::string Asker()
+{
+    const char* text = std::getenv(kel::cmn::kelREQUEST_UID_VARIABLE);
+    long uid = 0;
+    if (text == nullptr || !ParseNumber(text, 0, 0xfffffffe, uid)) {
+        return "none";
+    }
+    return std::to_string(uid) + ":" + UserName(static_cast<uid_t>(uid));
+}
+
 int Uninstall()
 {
     std::string product;
@@ -255,20 +296,13 @@ int Uninstall()
     int placed = 0;
     const bool placedAll = RemovePlaced(product, placed);
 
-    std::string user = "?";
-    passwd entry{};
-    passwd* found = nullptr;
-    char names[1024];
-    if (getpwuid_r(geteuid(), &entry, names, sizeof names, &found) == 0 && found != nullptr) {
-        user = found->pw_name;
-    }
-    char line[512];
+    char line[768];
     const int n = std::snprintf(
         line, sizeof line,
-        "ran pid=%ld uid=%ld euid=%ld user=%s payload=%s caps=%s stopped=%d%s placed=%d%s fds=%s\n",
-        static_cast<long>(getpid()), static_cast<long>(getuid()), static_cast<long>(geteuid()), user.c_str(),
-        removed ? "removed" : "kept", Capabilities().c_str(), stopped, stoppedAll ? "" : "+failed", placed,
-        placedAll ? "" : "+failed", fds.c_str());
+        "ran pid=%ld uid=%ld euid=%ld user=%s payload=%s caps=%s stopped=%d%s placed=%d%s asker=%s fds=%s\n",
+        static_cast<long>(getpid()), static_cast<long>(getuid()), static_cast<long>(geteuid()),
+        UserName(geteuid()).c_str(), removed ? "removed" : "kept", Capabilities().c_str(), stopped,
+        stoppedAll ? "" : "+failed", placed, placedAll ? "" : "+failed", Asker().c_str(), fds.c_str());
     if (n <= 0 || static_cast<size_t>(n) >= sizeof line) {
         return kWorkFailed;
     }
@@ -288,19 +322,8 @@ struct Request {
     std::string letters = "r";
     long count = 1;
     long timeoutMs = -1; // no limit
+    bool probe = false;  // --send or --count: raw messages instead of the library's request
 };
-
-bool ParseNumber(const char* text, long low, long high, long& out)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < low || value > high) {
-        return false;
-    }
-    out = value;
-    return true;
-}
 
 std::string Describe(const yxSvcDictionary& dictionary)
 {
@@ -354,8 +377,38 @@ int SendOne(yxcSvcClient& client, char letter, int timeoutMs)
     return kNoService;
 }
 
+// The request as a product's uninstaller makes it: through the client library.
+int AskThroughLibrary(const Request& request)
+{
+    errno = 0;
+    const int timeoutMs =
+        request.timeoutMs < 0 ? KEL_UNINST_TIMEOUT_NONE : static_cast<int>(request.timeoutMs);
+    switch (kel_uninst_request_at(request.runDir.c_str(), timeoutMs)) {
+    case KEL_UNINST_ANSWERED:
+        std::printf("reply: {\"reply\": true}\n");
+        return kOk;
+    case KEL_UNINST_NO_ANSWER:
+        std::printf("no reply: the helper ended the connection\n");
+        return kEnded;
+    case KEL_UNINST_TIMED_OUT:
+        std::printf("no reply within %d ms\n", timeoutMs);
+        return kTimedOut;
+    case KEL_UNINST_NO_HELPER:
+        break;
+    case KEL_UNINST_FAILED:
+        std::printf("a reply other than true, or none that decodes\n");
+        return kNotTrue;
+    }
+    kel::tool::SystemError(kTool, "cannot connect to " + request.runDir + "/" + kel::cmn::kelUNINST_HELPER,
+                           errno);
+    return kNoService;
+}
+
 int Ask(const Request& request)
 {
+    if (!request.probe) {
+        return AskThroughLibrary(request);
+    }
     yxcSvcClient client;
     errno = 0;
     if (!client.Connect(kel::cmn::kelUNINST_HELPER, request.runDir)) {
@@ -402,6 +455,7 @@ int main(int argc, char** argv)
                 request.runDir = value;
                 break;
             case kSend:
+                request.probe = true;
                 request.letters = value;
                 if (request.letters.empty() ||
                     request.letters.find_first_not_of("ren") != std::string::npos) {
@@ -409,6 +463,7 @@ int main(int argc, char** argv)
                 }
                 break;
             case kCount:
+                request.probe = true;
                 if (!ParseNumber(value, 1, 1000000, request.count)) {
                     return std::string("--count takes a number from 1 to 1000000");
                 }

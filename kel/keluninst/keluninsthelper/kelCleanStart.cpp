@@ -14,7 +14,7 @@
 
 namespace {
 
-// The only environment the uninstaller gets.
+// The uninstaller's environment: this and who asked (the caller's variable).
 char kPathVariable[] = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 // What runs a file that the kernel will not execute as it is, as execvp and system() do.
@@ -32,6 +32,7 @@ struct Start {
     int fd;
     const char* path;
     bool script;
+    const char* request;
     dev_t dev; // the leased file
     ino_t ino;
     bool quiet[3]; // descriptors 0-2 to put /dev/null on
@@ -80,7 +81,7 @@ int StartClean(void* arg)
         _exit(127);
     }
     char* const argv[] = {const_cast<char*>(s.path), nullptr};
-    char* const envp[] = {kPathVariable, nullptr};
+    char* const envp[] = {kPathVariable, const_cast<char*>(s.request), nullptr};
     if (!s.script) {
         // The descriptor opened by the installed path: the program's /proc/self/exe names it.
         syscall(SYS_execveat, s.fd, "", argv, envp, AT_EMPTY_PATH);
@@ -107,13 +108,13 @@ int StartClean(void* arg)
 
 } // namespace
 
-bool kelfRunClean(int fd, const char* path, bool script)
+bool kelfRunClean(int fd, const char* path, bool script, const char* request)
 {
     struct stat leased = {};
     if (fstat(fd, &leased) != 0) {
         return false;
     }
-    Start start = {fd, path, script, leased.st_dev, leased.st_ino, {}, {}};
+    Start start = {fd, path, script, request, leased.st_dev, leased.st_ino, {}, {}};
     // 0-2 stay what they are, unless closed or a terminal: then /dev/null.
     for (int n = 0; n <= 2; ++n) {
         start.quiet[n] = fcntl(n, F_GETFD) == -1 || isatty(n);

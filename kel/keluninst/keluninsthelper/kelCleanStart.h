@@ -12,5 +12,6 @@
 // Runs nothing when the lease was broken or the path names another file.
 // SIGINT and SIGQUIT are ignored and SIGCHLD blocked meanwhile, as system() does. Starts are
 // one at a time (a second caller waits for the first run to end). False when no child could
-// be created.
-bool kelfRunClean(int fd, const char* path, bool script);
+// be created. request is the uninstaller's one variable besides PATH ("NAME=value"), kept by
+// the caller until this returns.
+bool kelfRunClean(int fd, const char* path, bool script, const char* request);

@@ -31,7 +31,8 @@ keleUninstResult UnloadAndRefuse(std::unique_ptr<kelcUtil>& util)
 
 } // namespace
 
-keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::function<void()>& reply)
+keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, uid_t requester,
+                                      const std::function<void()>& reply)
 {
     const yx::plat::yxcTrustedOwners& trust = kelfUninstTrustedOwners();
     std::unique_ptr<kelcUtil> util;
@@ -54,7 +55,7 @@ keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::f
 
     // Whether the uninstaller could be started, and how it ended, is not the helper's business;
     // that something other than the checked file was executed is.
-    if (kelfRunUninstaller(uninst.Get(), paths.uninstPath) == kelUNINST_RUN_NOT_CHECKED) {
+    if (kelfRunUninstaller(uninst.Get(), paths.uninstPath, requester) == kelUNINST_RUN_NOT_CHECKED) {
         return UnloadAndRefuse(util);
     }
     reply();

@@ -5,6 +5,8 @@
 
 #include "yxCore/yxfCore.h"
 
+#include <sys/types.h>
+
 #include <functional>
 
 // How a request ended.
@@ -38,8 +40,8 @@ struct kelsUNINSTPATHS {
 };
 
 // Obtains the module manager, checks the uninstaller against the installation information,
-// runs it from the very file that was checked (kelUninstRun.h) and waits for it, then calls
-// reply. The product folder (with every folder above it), the module, every folder the
+// runs it from the very file that was checked (kelUninstRun.h), telling it the requester's
+// uid, and waits for it, then calls reply. The product folder (with every folder above it), the module, every folder the
 // information-file lookup passes, the information file and the uninstaller must be changeable
 // by the trusted owners alone, or the request fails as a mismatch does. The manager stays
 // loaded for later requests unless the request failed.
@@ -47,4 +49,5 @@ struct kelsUNINSTPATHS {
 // The reply is a callback fired inside the request rather than a result the caller acts on:
 // only the request knows that the uninstaller has run, so it alone answers, once, after the
 // run; no caller can answer a request that failed, which must end the helper unanswered.
-keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, const std::function<void()>& reply);
+keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, uid_t requester,
+                                      const std::function<void()>& reply);

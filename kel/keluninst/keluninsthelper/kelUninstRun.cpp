@@ -25,7 +25,7 @@ constexpr int kLeaseSignal = SIGURG;
 // names the product.
 constexpr char kUnitName[] = KEL_SETTING_VENDOR_DOMAIN ".keluninst.service";
 constexpr char kUnitDescription[] = "Tessaly uninstaller";
-// Its one variable besides systemd's own, as in the clean start.
+// Its variables besides systemd's own, as in the clean start: this and who asked.
 constexpr char kUnitPath[] = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 bool IsScript(int fd)
@@ -39,7 +39,7 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-keleUninstRun RunInUnit(int fd, const char* path, bool script)
+keleUninstRun RunInUnit(int fd, const char* path, bool script, const std::string& request)
 {
     struct stat leased {};
     struct stat named {};
@@ -49,7 +49,8 @@ keleUninstRun RunInUnit(int fd, const char* path, bool script)
         return kelUNINST_RUN_NOT_STARTED;
     }
     yx::plat::yxcTransientService unit;
-    if (!unit.Start({kUnitName, std::string(kUnitDescription) + " (" + path + ")", path, kUnitPath})) {
+    if (!unit.Start(
+            {kUnitName, std::string(kUnitDescription) + " (" + path + ")", path, {kUnitPath, request}})) {
         return kelUNINST_RUN_NOT_STARTED;
     }
     // The start has finished: the main process has executed whatever the path named. (When it
@@ -109,16 +110,20 @@ int kelfOpenUninstaller(const char* path, const yx::plat::yxcTrustedOwners& owne
     return fd.Release();
 }
 
-keleUninstRun kelfRunUninstaller(int fd, const char* path)
+keleUninstRun kelfRunUninstaller(int fd, const char* path, uid_t requester)
 {
+    // The number alone: a name would need a lookup that a directory service could stall.
+    const std::string request =
+        std::string(kel::cmn::kelREQUEST_UID_VARIABLE) + "=" + std::to_string(requester);
     const bool script = IsScript(fd);
     keleUninstRun result;
     // Whether systemd started the helper does not change while it lives.
     static const bool underSystemd = yx::plat::yxfUnderServiceManager();
     if (underSystemd) {
-        result = RunInUnit(fd, path, script);
+        result = RunInUnit(fd, path, script, request);
     } else {
-        result = kelfRunClean(fd, path, script) ? kelUNINST_RUN_ENDED : kelUNINST_RUN_NOT_STARTED;
+        result =
+            kelfRunClean(fd, path, script, request.c_str()) ? kelUNINST_RUN_ENDED : kelUNINST_RUN_NOT_STARTED;
     }
     fcntl(fd, F_SETLEASE, F_UNLCK);
     return result;

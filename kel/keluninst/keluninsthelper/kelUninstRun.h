@@ -48,13 +48,16 @@
 // that $0 is that path and the script finds its bundle from it; a file the kernel will not
 // execute as it is (no "#!", not a native program) through /bin/sh, as system() and execvp
 // run one, with $0 the installed path and the leased file as what the shell reads. Every
-// way its argv (or $0) is the installed path alone, the environment PATH alone (a fixed
-// system path), umask 022, working folder "/", no descriptor beyond 0-2 (those that are closed or a terminal become
-// /dev/null), an empty signal mask and default dispositions, and a session of its own without
+// way its argv (or $0) is the installed path alone, the environment PATH (a fixed system
+// path) and KEL_REQUEST_UID (the uid of the client that asked, as the kernel gave it when it
+// connected) alone, umask 022, working folder "/", no descriptor beyond 0-2 (those that are
+// closed or a terminal become /dev/null), an empty signal mask and default dispositions, and a session of its own without
 // a controlling terminal, however the helper itself was started.
 //
 // The uninstaller's own exit status is never looked at, either way.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -81,6 +84,6 @@ enum keleUninstRun {
 };
 
 // Runs the uninstaller leased as fd (from kelfOpenUninstaller) by its installed path and
-// waits until it has ended. Without systemd, with the signal handling of system() meanwhile:
+// waits until it has ended; requester (the verified client's uid) is its KEL_REQUEST_UID. Without systemd, with the signal handling of system() meanwhile:
 // SIGINT and SIGQUIT ignored, SIGCHLD blocked. The lease is released before it returns.
-keleUninstRun kelfRunUninstaller(int fd, const char* path);
+keleUninstRun kelfRunUninstaller(int fd, const char* path, uid_t requester);

@@ -32,7 +32,9 @@ void HandleMessage(const yxSvcObject& event)
     const yxSvcConnection remote = yxfSvcGetRemoteConnection(event);
     // A rejected sender holds no slot: it has to connect again to be checked again. A verified
     // one is never crowded out by other connections.
-    if (!yxfVerifySender(event, g_authorizedClient)) {
+    // Who asked is what the kernel said of the peer that was verified; nothing of the message.
+    yxsSVCPEER peer;
+    if (!yxfVerifySender(event, g_authorizedClient) || !yxfSvcGetPeer(remote, peer)) {
         yxfSvcCancel(remote);
         return;
     }
@@ -40,7 +42,7 @@ void HandleMessage(const yxSvcObject& event)
 
     const kelsUNINSTPATHS paths = {KEL_SETTING_PRODUCT_DIR, kel::cmn::kelZQ_CRYPTO_LIB_PATH, kelUNINST_PATH,
                                    kel::cmn::kelUNINST};
-    const keleUninstResult result = kelfRunUninstRequest(paths, [&event, &remote] {
+    const keleUninstResult result = kelfRunUninstRequest(paths, peer.uid, [&event, &remote] {
         // A message without a reply context gets no reply object, and then nothing is sent.
         const yxSvcObject reply = yxfSvcCreateReply(event);
         if (reply) {

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace yx {
 namespace plat {
@@ -30,10 +31,10 @@ namespace plat {
 bool yxfUnderServiceManager();
 
 struct yxsTRANSIENTSERVICE {
-    std::string name;        // the unit's name, ending in ".service"
-    std::string description; // shown by systemctl and in the journal
-    std::string path;        // absolute path of the program, run with argv = { path }
-    std::string environment; // one "NAME=value" for the program, besides systemd's own
+    std::string name;                     // the unit's name, ending in ".service"
+    std::string description;              // shown by systemctl and in the journal
+    std::string path;                     // absolute path of the program, run with argv = { path }
+    std::vector<std::string> environment; // "NAME=value" each, for the program, besides systemd's own
 };
 
 class yxcTransientServiceImpl;

@@ -210,7 +210,11 @@ private:
         sd_bus_message* reply = nullptr;
         sd_bus_error error{};
         const char* path = service.path.c_str();
-        const char* environment = service.environment.c_str();
+        std::vector<char*> environment;
+        for (const std::string& variable : service.environment) {
+            environment.push_back(const_cast<char*>(variable.c_str()));
+        }
+        environment.push_back(nullptr);
         // Type=exec: the start job ends once the main process has executed the program.
         int r = sd_bus_message_new_method_call(m_bus, &call, kManager, kManagerPath, kManagerInterface,
                                                "StartTransientUnit");
@@ -219,9 +223,14 @@ private:
         r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "Description", "s", service.description.c_str());
         r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "Type", "s", "exec");
         r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "ExecStart", "a(sasb)", 1, path, 1, path, 0);
-        r = r < 0 || service.environment.empty()
-                ? r
-                : sd_bus_message_append(call, "(sv)", "Environment", "as", 1, environment);
+        if (r >= 0 && !service.environment.empty()) {
+            r = sd_bus_message_open_container(call, 'r', "sv");
+            r = r < 0 ? r : sd_bus_message_append(call, "s", "Environment");
+            r = r < 0 ? r : sd_bus_message_open_container(call, 'v', "as");
+            r = r < 0 ? r : sd_bus_message_append_strv(call, environment.data());
+            r = r < 0 ? r : sd_bus_message_close_container(call);
+            r = r < 0 ? r : sd_bus_message_close_container(call);
+        }
         r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "StandardInput", "s", "null");
         r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "StandardOutput", "s", "null");
         r = r < 0 ? r : sd_bus_message_append(call, "(sv)", "StandardError", "s", "null");

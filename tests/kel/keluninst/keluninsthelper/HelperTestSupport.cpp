@@ -44,7 +44,11 @@ ClientResult RunClient(const std::string& letters, int timeoutMs, const std::str
                        const std::vector<std::string>& extra, uid_t asUid)
 {
     Process client;
-    std::vector<std::string> argv = {binary, "--request", "--run-dir", Paths::RunDir(), "--send", letters};
+    // A single request goes through the client library, as a product's uninstaller sends it.
+    std::vector<std::string> argv = {binary, "--request", "--run-dir", Paths::RunDir()};
+    if (letters != "r") {
+        argv.insert(argv.end(), {"--send", letters});
+    }
     if (timeoutMs >= 0) {
         argv.insert(argv.end(), {"--timeout", std::to_string(timeoutMs)});
     }

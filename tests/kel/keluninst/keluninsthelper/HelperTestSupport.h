@@ -60,7 +60,8 @@ struct ClientResult {
 constexpr int kClientPatienceMs = 120000;
 
 // Runs a client binary (the signed demo uninstaller by default) against the sandbox helper,
-// with --timeout timeoutMs; a negative timeoutMs leaves the client's default (no limit).
+// with --timeout timeoutMs; a negative timeoutMs leaves the client's default (no limit). The
+// letters "r" alone make the client library's request; others go to --send.
 ClientResult RunClient(const std::string& letters, int timeoutMs = 10000,
                        const std::string& binary = KELDEMO_UNINST, const std::vector<std::string>& extra = {},
                        uid_t asUid = 0);

@@ -69,7 +69,7 @@ TEST_F(BigProduct, AnInformationFileOfHalfAMillionFilesIsServed)
     int replies = 0;
     std::string atReply;
     const kelsUNINSTPATHS paths = {product.c_str(), module.c_str(), uninst.c_str(), kel::cmn::kelUNINST};
-    EXPECT_EQ(kelfRunUninstRequest(paths,
+    EXPECT_EQ(kelfRunUninstRequest(paths, getuid(),
                                    [&] {
                                        ++replies;
                                        atReply = ReadText(record);

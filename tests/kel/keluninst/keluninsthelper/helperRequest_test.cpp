@@ -38,7 +38,7 @@ protected:
         const std::string module = m_Product + "libzqcf_osx_u.dylib";
         const kelsUNINSTPATHS paths = {m_Product.c_str(), module.c_str(), m_Uninst.c_str(),
                                        kel::cmn::kelUNINST};
-        return kelfRunUninstRequest(paths, [&] {
+        return kelfRunUninstRequest(paths, getuid(), [&] {
             ++replies;
             recordAtReply = ReadText(m_Record);
         });

@@ -44,6 +44,8 @@ TEST_F(HelperService, GenuineUninstallerIsRunAsRootAndAnsweredTrue)
     const std::vector<std::string> record = RecordLines();
     ASSERT_EQ(record.size(), 1u);
     EXPECT_NE(record[0].find(" uid=0 euid=0 user=root payload=removed "), std::string::npos) << record[0];
+    // Who asked, as the uninstaller learnt it from the helper and looked it up.
+    EXPECT_NE(record[0].find(" asker=0:root "), std::string::npos) << record[0];
     EXPECT_TRUE(m_Helper.Alive());
 }
 

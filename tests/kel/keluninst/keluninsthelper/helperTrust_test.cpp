@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace helpertest;
@@ -33,6 +34,20 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t kAttacker = 64000;
+// A user other than root who runs the genuine client.
+constexpr uid_t kAsker = 64200;
+constexpr const char* kRunPath = "env=PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+// What the state-recording uninstaller wrote of its last run, line by line.
+std::vector<std::string> StateLines()
+{
+    std::vector<std::string> state;
+    std::ifstream in(Paths::State());
+    for (std::string line; std::getline(in, line);) {
+        state.push_back(line);
+    }
+    return state;
+}
 
 // Peak memory of a helper that refused a bad information file: the 1 GiB file of the attack
 // is never read, the deep one never parsed.
@@ -299,18 +314,12 @@ TEST_F(HelperTrust, HandStartedHelperStartsTheUninstallerClean)
     const ClientResult r = RunClient("r");
     EXPECT_EQ(r.status, 0) << r.output;
 
-    std::vector<std::string> state;
-    {
-        std::ifstream in(Paths::State());
-        for (std::string line; std::getline(in, line);) {
-            state.push_back(line);
-        }
-    }
     const std::vector<std::string> expected = {
         "argc=1",
         "argv0=" + Paths::Uninstaller(),
         "exe=" + Paths::Uninstaller(),
-        "env=PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
+        kRunPath,
+        "env=KEL_REQUEST_UID=0",
         "umask=0022",
         "cwd=/",
         "fds=0,1,2",
@@ -320,8 +329,40 @@ TEST_F(HelperTrust, HandStartedHelperStartsTheUninstallerClean)
         "tty=0",
         "uid=0",
     };
-    EXPECT_EQ(state, expected);
+    EXPECT_EQ(StateLines(), expected);
     close(master);
+}
+
+// The client sets what it likes in its own environment, the very variable included; the root
+// run gets the uid the kernel gave for the connection, and of the client nothing else.
+TEST_F(HelperTrust, RootRunLearnsTheAskingUidAndNothingElseOfTheClient)
+{
+    ASSERT_TRUE(BuildSandbox(ZQCF_PATH, STATE_UNINST));
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper));
+    const std::vector<std::pair<std::string, std::string>> planted = {
+        {"KEL_REQUEST_UID", "0"}, {"LD_PRELOAD", "/nonexistent.so"}, {"HOME", "/tmp"}, {"KEL_EXTRA", "x"}};
+    for (const auto& [name, value] : planted) {
+        ASSERT_EQ(setenv(name.c_str(), value.c_str(), 1), 0);
+    }
+    const ClientResult r = RunClient("r", 10000, KELDEMO_UNINST, {}, kAsker);
+    for (const auto& [name, value] : planted) {
+        unsetenv(name.c_str());
+    }
+    EXPECT_EQ(r.status, 0) << r.output;
+
+    std::vector<std::string> env;
+    std::string uid;
+    for (const std::string& line : StateLines()) {
+        if (line.compare(0, 4, "env=") == 0) {
+            env.push_back(line);
+        } else if (line.compare(0, 4, "uid=") == 0) {
+            uid = line;
+        }
+    }
+    const std::vector<std::string> expected = {kRunPath, "env=KEL_REQUEST_UID=" + std::to_string(kAsker)};
+    EXPECT_EQ(env, expected);
+    EXPECT_EQ(uid, "uid=0");
 }
 
 } // namespace
