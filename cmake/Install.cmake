@@ -10,14 +10,28 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 find_program(KEL_OBJCOPY_EXECUTABLE NAMES objcopy REQUIRED)
 find_program(KEL_READELF_EXECUTABLE NAMES readelf REQUIRED)
 
-# kel_install_program(<target> DESTINATION <folder>)
+# kel_install_program(<target> DESTINATION <folder> [COMMAND <name>])
 # Installs the program (or shared library) stripped (component runtime) and its debug
 # information under <prefix>/lib/debug/.build-id/ (component debug). A shared library's
-# development link goes to the component dev.
+# development link goes to the component dev. With COMMAND, an administrator's command
+# <bindir>/<KEL_COMMAND_PREFIX><name> runs it (a relative symbolic link), so that the tools of
+# products built with other settings lie side by side.
 function(kel_install_program target)
-  cmake_parse_arguments(P "" "DESTINATION" "" ${ARGN})
+  cmake_parse_arguments(P "" "DESTINATION;COMMAND" "" ${ARGN})
   if(NOT P_DESTINATION OR P_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "kel_install_program(${target} DESTINATION <folder>)")
+    message(FATAL_ERROR "kel_install_program(${target} DESTINATION <folder> [COMMAND <name>])")
+  endif()
+  if(P_COMMAND)
+    set(_link "${CMAKE_INSTALL_BINDIR}/${KEL_COMMAND_PREFIX}${P_COMMAND}")
+    file(RELATIVE_PATH _target "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}"
+      "${CMAKE_INSTALL_PREFIX}/${P_DESTINATION}/$<TARGET_FILE_NAME:${target}>")
+    install(CODE "
+      set(_link \"\${CMAKE_INSTALL_PREFIX}/${_link}\")
+      message(STATUS \"Installing: \$ENV{DESTDIR}\${_link}\")
+      file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+      file(CREATE_LINK \"${_target}\" \"\$ENV{DESTDIR}\${_link}\" SYMBOLIC)
+      list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_link}\")
+    " COMPONENT runtime)
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION ${P_DESTINATION} COMPONENT runtime
     LIBRARY DESTINATION ${P_DESTINATION} COMPONENT runtime NAMELINK_COMPONENT dev)

@@ -1,10 +1,9 @@
 # The Debian package, made by `cpack -G DEB` in an optimised build configured with the install
 # prefix /usr (scripts/package.sh does both). Two packages: KEL_PACKAGE_NAME with the helper, its
 # units, the tools, their man pages and the maintainer scripts that enable the socket; and
-# KEL_PACKAGE_NAME-dbg with the programs' separate debug information.
-set(KEL_PACKAGE_NAME "tessaly-uninstall-helper" CACHE STRING "Name of the Debian package")
-set(KEL_PACKAGE_MAINTAINER "Corvane Packaging <packaging@corvane.com>" CACHE STRING
-  "Maintainer of the Debian package, as \"Name <address>\"")
+# KEL_PACKAGE_NAME-dbg with the programs' separate debug information. Every text of theirs comes
+# from the settings (cmake/Settings.cmake): the package's name and maintainer, the product's and
+# the vendor's names.
 if(PROJECT_VERSION)
   set(KEL_PACKAGE_VERSION "${PROJECT_VERSION}")
 else()
@@ -29,12 +28,13 @@ foreach(_script postinst prerm postrm)
   configure_file(${_pkg_in}/${_script}.in ${_pkg_out}/${_script} @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endforeach()
+# The licence's short name is one word, as the copyright format wants it.
+string(REGEX REPLACE "[^A-Za-z0-9.+]+" "-" KEL_VENDOR_NAME_TOKEN "${KEL_VENDOR_NAME}")
+string(REGEX REPLACE "^-+|-+$" "" KEL_VENDOR_NAME_TOKEN "${KEL_VENDOR_NAME_TOKEN}")
 configure_file(${_pkg_in}/copyright.in ${_pkg_out}/copyright @ONLY)
-# The changelog as written, under this build's package name (cmake/SourceDate.cmake has checked
-# that its newest entry is this version's).
-file(READ ${KEL_CHANGELOG} _changelog)
-string(REGEX REPLACE "(^|\n)tessaly-uninstall-helper \\(" "\\1${KEL_PACKAGE_NAME} (" _changelog "${_changelog}")
-file(WRITE ${_pkg_out}/changelog "${_changelog}")
+# The changelog as written, under this build's package name and maintainer
+# (cmake/SourceDate.cmake has checked that its newest entry is this version's).
+configure_file(${KEL_CHANGELOG} ${_pkg_out}/changelog @ONLY)
 
 set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/${KEL_PACKAGE_NAME})
 # Both packages carry the copyright and the changelog, as every Debian package must.
@@ -81,7 +81,7 @@ endforeach()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME "${KEL_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VERSION "${KEL_PACKAGE_VERSION}")
-set(CPACK_PACKAGE_VENDOR "Corvane")
+set(CPACK_PACKAGE_VENDOR "${KEL_VENDOR_NAME}")
 set(CPACK_PACKAGE_CONTACT "${KEL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES OFF) # kel_install_program strips and keeps the debug information
@@ -96,12 +96,12 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${_pkg_out}/postinst ${_pkg_out}/prerm ${_pkg_out}/postrm)
 # The first line is the synopsis.
-set(_description "A root service, started by systemd on demand, that runs the Tessaly
+set(_description "A root service, started by systemd on demand, that runs the ${KEL_PRODUCT_NAME}
 uninstaller for the logged-in user once it has verified the uninstaller's
 code signature and its recorded SHA-256. Installing the package enables the
 service's socket. The package also holds the vendor's command-line tools.")
 if(KEL_PACKAGE_DEV_NOTICE)
-  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Tessaly uninstall helper (development keys: not for production)
+  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${KEL_PRODUCT_NAME} uninstall helper (development keys: not for production)
 It was ${KEL_PACKAGE_DEV_NOTICE}.
 Its development values:
 ${_kel_dev_names}.
@@ -109,7 +109,7 @@ ${_kel_dev_names}.
 ${_description}")
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_PROVIDES "${KEL_PACKAGE_DEV_PROVIDES}")
 else()
-  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Tessaly uninstall helper: root service that runs the verified uninstaller
+  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${KEL_PRODUCT_NAME} uninstall helper: root service that runs the verified uninstaller
 ${_description}")
 endif()
 
@@ -117,7 +117,7 @@ set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME "${KEL_PACKAGE_NAME}-dbg")
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "${KEL_PACKAGE_NAME} (= ${KEL_PACKAGE_VERSION})")
-set(CPACK_DEBIAN_DEBUG_DESCRIPTION "debug information of the Tessaly uninstall helper and its tools
+set(CPACK_DEBIAN_DEBUG_DESCRIPTION "debug information of the ${KEL_PRODUCT_NAME} uninstall helper and its tools
 The separate debug information of the programs in ${KEL_PACKAGE_NAME},
 under ${CMAKE_INSTALL_PREFIX}/lib/debug/.build-id/, where gdb finds it by build id.")
 # ---- Development package: KEL_PACKAGE_NAME-dev, the component dev. What a vendor builds

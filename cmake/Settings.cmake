@@ -2,16 +2,28 @@
 # constants in generated headers, and the paths and names derived from them are handed to the
 # targets that need them through INTERFACE targets.
 #
-#   kelBuildSettings    kelBuildSettings.h: product folder, vendor domain, team, run folder
+#   kelBuildSettings    kelBuildSettings.h: product and vendor names, product folder and the
+#                       names inside it, vendor domain, team, run folder
 #   kelSandboxSettings  the same header for the sandbox helper (folders inside the build tree)
 #   kelKeySettings      kelKeySettings.h: the product key material (private to the file cipher)
 #   yxCryptoSettings    yxCryptoSettings.h: the cipher engine's fixed ARIA-CBC vector
 #   kelHelperPaths      compile definitions naming the helper, its sandbox and its generated files
 include(GNUInstallDirs)
 
+set(KEL_PRODUCT_NAME "Tessaly" CACHE STRING "Product's name, as people read it")
+set(KEL_VENDOR_NAME "Corvane" CACHE STRING "Vendor's name, as people read it")
 set(KEL_PRODUCT_DIR "/Applications/Corvane/Tessaly V1/" CACHE STRING "Product folder, with trailing slash")
 set(KEL_VENDOR_DOMAIN "com.corvane" CACHE STRING "Vendor's reversed domain")
 set(KEL_TEAM_ID "CRVNTSLY42" CACHE STRING "Vendor's 10-character developer team identifier")
+set(KEL_PACKAGE_NAME "tessaly-uninstall-helper" CACHE STRING "Name of the Debian package")
+set(KEL_PACKAGE_MAINTAINER "Corvane Packaging <packaging@corvane.com>" CACHE STRING
+  "Maintainer of the Debian package, as \"Name <address>\"")
+# The names inside the product folder: the vendor module, the information file and the
+# uninstaller, relative to the product folder.
+set(KEL_MODULE_FILE "libzqcf_osx_u.dylib" CACHE STRING "Vendor module's file name in the product folder")
+set(KEL_INFO_FILE "kelinfo.yxc" CACHE STRING "Information file's name in the product folder")
+set(KEL_UNINST_SUBPATH "KEL/keluninst.app/Contents/MacOS/keluninst" CACHE STRING
+  "Uninstaller's path relative to the product folder")
 set(KEL_RUN_DIR "/run" CACHE STRING "Folder holding the helper's service socket")
 set(KEL_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING "Where cmake --install puts the helper's systemd units")
 
@@ -60,17 +72,10 @@ set(KEL_WBLT_ARIA_MASTERKEY "${KEL_DEV_WBLT_ARIA_MASTERKEY}"
 set(YX_ARIA_IV "5f3a9c0e71d24b86a0e39d174c28f6b5"
     CACHE STRING "ARIA-CBC initial vector of the cipher engine (16 bytes as 32 hexadecimal digits)")
 
-string(LENGTH "${KEL_TEAM_ID}" _kel_team_len)
-if(NOT _kel_team_len EQUAL 10)
-  message(FATAL_ERROR "KEL_TEAM_ID must have 10 characters")
-endif()
-# The property lists and units carry these names unescaped.
-if(NOT KEL_VENDOR_DOMAIN MATCHES "^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$")
-  message(FATAL_ERROR "KEL_VENDOR_DOMAIN must be a reversed domain (letters, digits, '-', '.')")
-endif()
-if(NOT KEL_TEAM_ID MATCHES "^[A-Z0-9]+$")
-  message(FATAL_ERROR "KEL_TEAM_ID must be upper-case letters and digits")
-endif()
+# Every name is checked before anything uses it (cmake/SettingsCheck.cmake); the product folder
+# gets its trailing slash there when it lacks one.
+include(${CMAKE_CURRENT_LIST_DIR}/SettingsCheck.cmake)
+kel_check_settings()
 
 # kel_hex_to_initialiser(<variable> <bytes>|ANY <out>)
 # Turns the hexadecimal text in <variable> into a C initialiser list in <out>; stops the
@@ -136,7 +141,12 @@ target_include_directories(yxCryptoSettings INTERFACE ${KEL_SETTINGS_DIR}/crypto
 # file the recording module variants write their calls to.
 set(KEL_HELPER_ID "${KEL_VENDOR_DOMAIN}.keluninsthelper")
 set(KEL_UNINST_ID "${KEL_VENDOR_DOMAIN}.keluninst")
-set(KEL_HELPER_INSTALLED "${CMAKE_INSTALL_FULL_LIBEXECDIR}/keluninsthelper")
+# Everything installed carries the helper's identifier, so that products of other settings
+# install beside this one: the helper and the tools live in a folder named by it, and the
+# commands an administrator types are named by it (<identifier>-kelinfo), as are the manual pages.
+set(KEL_HELPER_LIBEXEC_DIR "${CMAKE_INSTALL_LIBEXECDIR}/${KEL_HELPER_ID}")
+set(KEL_HELPER_INSTALLED "${CMAKE_INSTALL_FULL_LIBEXECDIR}/${KEL_HELPER_ID}/keluninsthelper")
+set(KEL_COMMAND_PREFIX "${KEL_HELPER_ID}-")
 set(KEL_SOCKET_PATH "${KEL_RUN_DIR}/${KEL_HELPER_ID}")
 # The folder holding the product folder: the service may write there and nowhere else.
 string(REGEX REPLACE "/+$" "" _kel_product "${KEL_PRODUCT_DIR}")

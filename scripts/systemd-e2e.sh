@@ -2,7 +2,9 @@
 # The helper's package under a real systemd: boots a Debian 12 container with systemd-nspawn,
 # installs the package built with the test settings (cmake/e2e.cmake: its own product folder,
 # keys and trust anchor, made for the test build), and, as a non-root user inside, checks the
-# socket unit, the hardened service and the removal of the package. One line per step, then
+# socket unit, the hardened service and the removal of the package. A second package, built from
+# the same tree with another vendor's settings, is installed beside the first and serves its own
+# product, before and after the first one's removal. One line per step, then
 # "N passed, N failed". Exit status 0 when every step passed or the test was skipped.
 #
 # Needs root, namespaces and the Debian packages systemd-container and debootstrap (installed
@@ -202,6 +204,73 @@ trap teardown EXIT
 mkdir -p "$run/in"
 check "package built with the test settings (cmake/e2e.cmake, its own keys and trust anchor)" build_all || finish
 
+# ---- A second product, from the same tree with another vendor's settings: its own vendor name
+# and domain, team, product name and folder (given without its trailing slash), package name
+# and maintainer, trust anchor (the development recipe with its team) and keys. Its package goes
+# beside the first one in the container; nothing in it may name the demo's product or vendor.
+
+other_rel=$build_rel-other # relative to the clone
+other=$src/$other_rel
+other_team=ACMEWIDG03
+other_name="Acme Widget 3"
+other_settings=(-DKEL_PRODUCT_NAME="$other_name" -DKEL_VENDOR_NAME="Acme" -DKEL_VENDOR_DOMAIN=com.acme
+    -DKEL_TEAM_ID="$other_team" "-DKEL_PRODUCT_DIR=/opt/acme-e2e/$other_name"
+    -DKEL_PACKAGE_NAME=acme-widget3-uninstall-helper "-DKEL_PACKAGE_MAINTAINER=Acme Packaging <packaging@acme.example>")
+build_other() {
+    local pki_dir=$other/e2e-pki keys log=$other/e2e-package.log
+    mkdir -p "$other" || return 1
+    if [ ! -f "$pki_dir/pki/root.pem" ] || [ ! -f "$other/e2e-keys" ]; then
+        rm -rf "$pki_dir" && mkdir -p "$pki_dir" &&
+            (cd "$pki_dir" && cmake -DKEL_TEAM_ID="$other_team" -DKEL_PKI_DIR="$pki_dir/pki" \
+                -DKEL_TRUST_ANCHOR="$pki_dir/pki/root.pem" -DCMAKE_MODULE_PATH="$src/cmake" \
+                -P "$src/cmake/DevPki.cmake" >/dev/null) &&
+            printf '%s\n' "-DKEL_ARIA_MK=$(openssl rand -hex 32)" "-DKEL_IV=$(openssl rand -hex 16)" \
+                "-DKEL_WBLT_ARIA_MASTERKEY=$(openssl rand -hex 32)" >"$other/e2e-keys" || return 1
+    fi
+    mapfile -t keys <"$other/e2e-keys"
+    if ! KEL_PACKAGE_BUILD="$other_rel" bash "$src/scripts/package.sh" -C "$src/cmake/e2e.cmake" \
+        -DKEL_TRUST_ANCHOR="$pki_dir/pki/root.pem" "${other_settings[@]}" "${keys[@]}" >"$log" 2>&1; then
+        tail -n 20 "$log" | sed 's/^/      /'
+        return 1
+    fi
+    other_deb=$(grep '\.deb$' "$log" | grep -v -- '-dbg_' | head -n 1)
+    other_dbg=$(grep -- '-dbg_.*\.deb$' "$log" | head -n 1)
+    [ -f "$other_deb" ] && [ -f "$other_dbg" ] || return 1
+    note "package: $(basename "$other_deb")"
+    other_domain=$(yx_build_setting "$other" KEL_VENDOR_DOMAIN)
+    other_product=$(yx_build_setting "$other" KEL_PRODUCT_DIR)
+    [ "$other_product" = "/opt/acme-e2e/$other_name/" ] || return 1 # the trailing slash added
+    other_product=${other_product%/}
+    local sign=("$build/tools/kelcodesign/kelcodesign" sign --force --key "$pki_dir/pki/vendor.key"
+        --chain "$pki_dir/pki/vendor.chain.pem")
+    cmake --build "$other" -j 2 --target keldemo_uninst zqcf >>"$log" 2>&1 &&
+        mkdir -p "$run/in/other" && cp "$other_deb" "$run/in/other/" &&
+        "${sign[@]}" --identifier "$other_domain.keluninst" --output "$run/in/other/keluninst" \
+            "$other/tools/keldemo/keluninst" >/dev/null &&
+        "${sign[@]}" --identifier "$other_domain.libzqcf_osx_u" --output "$run/in/other/libzqcf_osx_u.dylib" \
+            "$other/platform/zqmodule/libzqcf_osx_u.dylib" >/dev/null
+}
+other_built=0
+check "a second package from the same tree with another vendor's settings ($other_name, com.acme, $other_team)" \
+    build_other && other_built=1
+
+# Every file of both packages, control files and compressed ones included, read as bytes.
+no_demo_names() {
+    local dir=$other/e2e-unpacked f found count
+    rm -rf "$dir" && mkdir -p "$dir" || return 1
+    for f in "$other_deb" "$other_dbg"; do
+        dpkg-deb -R "$f" "$dir/$(basename "$f" .deb)" || return 1
+    done
+    find "$dir" -type f -name '*.gz' -exec gzip -d {} + || return 1
+    count=$(find "$dir" -type f | wc -l)
+    found=$(grep -r -a -i -l -E 'tessaly|corvane|CRVNTSLY42' "$dir")
+    note "$count files read; $(grep -r -a -l -F "$other_name" "$dir" | wc -l) of them name $other_name"
+    [ -z "$found" ] || note "naming the demo: $(echo "$found" | sed "s|^$dir/||" | paste -sd ' ')"
+    [ -z "$found" ] && [ "$count" -gt 10 ] && grep -r -a -q -F "$other_name" "$dir/$(basename "$other_deb" .deb)/DEBIAN"
+}
+[ "$other_built" = 1 ] &&
+    check "no file of the second product's packages names the demo's product, vendor, team or domain" no_demo_names
+
 # ---- A throwaway root over the cached one
 
 root=$run/root
@@ -361,6 +430,8 @@ socket_unit=$helper_id.socket
 service_unit=$helper_id.service
 socket_path=$(yx_build_setting "$build" KEL_RUN_DIR)/$helper_id
 package=$(yx_build_setting "$build" KEL_PACKAGE_NAME)
+# The package's commands are named by its helper.
+kelinfo=$helper_id-kelinfo
 uninstaller="$product/KEL/keluninst.app/Contents/MacOS/keluninst"
 record="$product/uninstall.record"
 unit_show() { inside systemctl show -p "$2" --value "$1"; } # unit_show UNIT PROPERTY
@@ -409,9 +480,9 @@ make_product() {
         echo "Tessaly, installed for the container test" >"$p/Payload/readme.txt"
         echo "mode=test" >"$p/Payload/settings.conf"
         chmod 0644 "$p/Payload/readme.txt" "$p/Payload/settings.conf"
-        kelinfo create --root "$p" --output "$p/kelinfo.yxc" --program keluninst=KEL --program payload=Payload
-        kelinfo verify "$p/kelinfo.yxc"
-    ' sh "$product" >"$run/product.log" 2>&1 || {
+        "$2" create --root "$p" --output "$p/kelinfo.yxc" --program keluninst=KEL --program payload=Payload
+        "$2" verify "$p/kelinfo.yxc"
+    ' sh "$product" "$kelinfo" >"$run/product.log" 2>&1 || {
         sed 's/^/      /' "$run/product.log"
         return 1
     }
@@ -649,13 +720,97 @@ check "a request while root's unit of that name runs: it waits for it, then runs
 # own code, with the socket unit's state from systemd.
 kelinfo_check() {
     local out rc
-    out=$(inside kelinfo check 2>&1)
+    out=$(inside "$kelinfo" check 2>&1)
     rc=$?
     note "kelinfo check: exit $rc; $(echo "$out" | grep -F "$socket_unit:" | sed 's/^ *//')"
     [ $rc -eq 0 ] || echo "$out" | sed 's/^/      /'
     [ $rc -eq 0 ] && echo "$out" | grep -qF "$socket_unit: active ("
 }
 check "kelinfo check, as root: every check ok, and systemd says the socket unit is active" kelinfo_check
+
+# ---- The second product beside the first: installed together, each product served by its own
+# helper through its own socket, its uninstaller run in its own unit.
+
+other_helper=${other_domain:-}.keluninsthelper
+other_kelinfo=$other_helper-kelinfo
+other_uninstaller="${other_product:-}/KEL/keluninst.app/Contents/MacOS/keluninst"
+other_record="${other_product:-}/uninstall.record"
+other_uninst_unit=${other_domain:-}.keluninst.service
+other_runs() { inside sh -c '[ -f "$1" ] && grep -c . "$1" || echo 0' sh "$other_record"; }
+other_package=""
+[ "$other_built" = 1 ] && other_package=$(yx_build_setting "$other" KEL_PACKAGE_NAME)
+# Both packages as dpkg lists them.
+both_listed() {
+    inside dpkg -l "$package" "$other_package" 2>/dev/null | grep -E '^(Desired|\|\||\+\+\+|[a-z][a-z ][a-z ] )'
+}
+
+side_by_side() {
+    if ! inside dpkg -i "/e2e/other/$(basename "$other_deb")" >"$run/dpkg-other.log" 2>&1; then
+        tail -n 10 "$run/dpkg-other.log" | sed 's/^/      /'
+        return 1
+    fi
+    local listed
+    listed=$(both_listed)
+    echo "$listed" | sed 's/^/      /'
+    [ "$(echo "$listed" | grep -c '^ii ')" -eq 2 ] &&
+        inside systemctl is-active --quiet "$socket_unit" &&
+        inside systemctl is-active --quiet "$other_helper.socket" &&
+        inside test -x "/usr/libexec/$helper_id/keluninsthelper" &&
+        inside test -x "/usr/libexec/$other_helper/keluninsthelper" &&
+        inside test -x "/usr/bin/$other_kelinfo" && inside test -x "/usr/bin/$kelinfo" &&
+        [ "$(unit_show "$other_helper.service" Description)" = "$other_name uninstall helper" ]
+}
+
+make_other_product() {
+    inside sh -ec '
+        p=$1
+        mkdir -p "$p/KEL/keluninst.app/Contents/MacOS" "$p/Payload"
+        install -m 0755 /e2e/other/keluninst "$p/KEL/keluninst.app/Contents/MacOS/keluninst"
+        install -m 0644 /e2e/other/libzqcf_osx_u.dylib "$p/libzqcf_osx_u.dylib"
+        echo "installed for the container test" >"$p/Payload/readme.txt"
+        chmod 0644 "$p/Payload/readme.txt"
+        "$2" create --root "$p" --output "$p/kelinfo.yxc" --program keluninst=KEL --program payload=Payload
+        "$2" verify "$p/kelinfo.yxc"
+    ' sh "$other_product" "$other_kelinfo" >"$run/other-product.log" 2>&1 || {
+        sed 's/^/      /' "$run/other-product.log"
+        return 1
+    }
+    note "$other_kelinfo verify: $(grep -c OK "$run/other-product.log") files OK in $other_product"
+}
+
+# serve_other RUNS: the second product's genuine client is served by its own helper, its
+# uninstaller run in its own unit; its record then has RUNS lines.
+serve_other() {
+    note "second product, $other_name:"
+    ask "$other_uninstaller" 20000
+    local journal
+    journal=$(inside journalctl -b --no-pager -o cat -u "$other_uninst_unit")
+    note "the second uninstaller recorded: $(inside tail -n 1 "$other_record")"
+    note "journal of $other_uninst_unit: $(echo "$journal" | tail -n 2 | paste -sd '|')"
+    [ $status -eq 0 ] && [ "$(other_runs)" -eq "$1" ] &&
+        inside grep -q ' euid=0 user=root ' "$other_record" &&
+        ! inside test -e "$other_product/Payload" &&
+        [ "$(unit_show "$other_helper.service" ActiveState)" = active ] &&
+        echo "$journal" | grep -qF "$other_name uninstaller ($other_uninstaller)"
+}
+
+both_served() {
+    local before first
+    before=$(runs)
+    note "first product, $(yx_build_setting "$build" KEL_PRODUCT_NAME):"
+    ask "$uninstaller" 20000
+    first=$status
+    serve_other 1 && [ "$first" -eq 0 ] && [ "$(runs)" -eq $((before + 1)) ] &&
+        [ "$(unit_show "$service_unit" ActiveState)" = active ]
+}
+
+other_ok=0
+if [ "$other_built" = 1 ] &&
+    check "dpkg -i of the second package beside the first: both installed, both sockets active" side_by_side &&
+    check "the second product's folder, made by its own command $other_kelinfo" make_other_product; then
+    check "both products' genuine clients served, each by its own helper; the second's uninstaller in $other_uninst_unit" \
+        both_served && other_ok=1
+fi
 
 remove_package() {
     local running
@@ -670,12 +825,26 @@ remove_package() {
         [ "$(unit_show "$socket_unit" ActiveState)" = inactive ] &&
         [ "$(unit_show "$service_unit" ActiveState)" = inactive ] &&
         ! inside test -e "$socket_path" &&
-        ! inside test -e /usr/libexec/keluninsthelper &&
+        ! inside test -e "/usr/libexec/$helper_id/keluninsthelper" &&
         ! inside test -e "/lib/systemd/system/$socket_unit" &&
         ! inside test -e "/lib/systemd/system/$service_unit" &&
-        ! inside test -e /usr/bin/kelinfo
+        ! inside test -e "/usr/bin/$kelinfo"
 }
 check "dpkg --remove: socket and service stopped, the helper, units and tools gone" remove_package
+
+# ---- The second product after the first one's removal: untouched, and still served.
+other_after_removal() {
+    both_listed | sed 's/^/      /'
+    inside systemctl is-active --quiet "$other_helper.socket" &&
+        inside test -x "/usr/libexec/$other_helper/keluninsthelper" && inside test -x "/usr/bin/$other_kelinfo" &&
+        inside test -f "/lib/systemd/system/$other_helper.service" &&
+        inside sh -c 'mkdir "$1/Payload" && echo "installed again" >"$1/Payload/readme.txt" &&
+            "$2" create --root "$1" --output "$1/kelinfo.yxc" --program keluninst=KEL --program payload=Payload >/dev/null' \
+            sh "$other_product" "$other_kelinfo" &&
+        serve_other 2
+}
+[ "$other_ok" = 1 ] &&
+    check "after the first package's removal the second is untouched and serves its genuine client" other_after_removal
 
 purge_package() {
     inside dpkg --purge "$package" >"$run/dpkg-purge.log" 2>&1 || return 1

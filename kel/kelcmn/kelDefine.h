@@ -11,13 +11,13 @@ namespace cmn {
 // Bundle identifier of the privileged helper, which is also its service name.
 inline constexpr const char kelUNINST_HELPER[] = KEL_SETTING_VENDOR_DOMAIN ".keluninsthelper";
 // The vendor's closed crypto module.
-inline constexpr const char kelZQ_CRYPTO_LIB_PATH[] = KEL_SETTING_PRODUCT_DIR "libzqcf_osx_u.dylib";
+inline constexpr const char kelZQ_CRYPTO_LIB_PATH[] = KEL_SETTING_PRODUCT_DIR KEL_SETTING_MODULE_FILE;
 // The uninstaller's program name as the installation-information file records it.
 inline constexpr const char kelUNINST[] = "keluninst";
 // The variable that tells the uninstaller's root run the uid of the client that asked.
 inline constexpr const char kelREQUEST_UID_VARIABLE[] = "KEL_REQUEST_UID";
 // Default location of the installation-information file.
-inline constexpr const char kelINFO_PATH[] = KEL_SETTING_PRODUCT_DIR "kelinfo.yxc";
+inline constexpr const char kelINFO_PATH[] = KEL_SETTING_PRODUCT_DIR KEL_SETTING_INFO_FILE;
 
 // Bounds of the information file wherever it is read: its size in bytes and the depth of its
 // element nesting (checked before the parser, which recurses per level, ever sees it).

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -23,6 +24,7 @@ namespace {
 
 const std::string kSocket = std::string(KEL_HELPER_ID) + ".socket";
 const std::string kService = std::string(KEL_HELPER_ID) + ".service";
+const std::string kHelperPage = std::string(KEL_HELPER_ID) + ".8.gz";
 
 std::string ReadFile(const std::string& path)
 {
@@ -234,11 +236,15 @@ TEST_F(Package, FilesAndModes)
         const char* mode;
     } expected[] = {
         {InPackage(KEL_LIBEXEC_DIR, "keluninsthelper"), "-rwxr-xr-x"},
-        {InPackage(KEL_BIN_DIR, "kelcodesign"), "-rwxr-xr-x"},
-        {InPackage(KEL_BIN_DIR, "kelinfo"), "-rwxr-xr-x"},
-        {InPackage(std::string(KEL_MAN_DIR) + "/man8", "keluninsthelper.8.gz"), "-rw-r--r--"},
-        {InPackage(std::string(KEL_MAN_DIR) + "/man1", "kelcodesign.1.gz"), "-rw-r--r--"},
-        {InPackage(std::string(KEL_MAN_DIR) + "/man1", "kelinfo.1.gz"), "-rw-r--r--"},
+        {InPackage(KEL_LIBEXEC_DIR, "kelcodesign"), "-rwxr-xr-x"},
+        {InPackage(KEL_LIBEXEC_DIR, "kelinfo"), "-rwxr-xr-x"},
+        {InPackage(KEL_BIN_DIR, std::string(KEL_COMMAND_PREFIX) + "kelcodesign"), "lrwxrwxrwx"},
+        {InPackage(KEL_BIN_DIR, std::string(KEL_COMMAND_PREFIX) + "kelinfo"), "lrwxrwxrwx"},
+        {InPackage(std::string(KEL_MAN_DIR) + "/man8", kHelperPage), "-rw-r--r--"},
+        {InPackage(std::string(KEL_MAN_DIR) + "/man1", std::string(KEL_COMMAND_PREFIX) + "kelcodesign.1.gz"),
+         "-rw-r--r--"},
+        {InPackage(std::string(KEL_MAN_DIR) + "/man1", std::string(KEL_COMMAND_PREFIX) + "kelinfo.1.gz"),
+         "-rw-r--r--"},
         {InPackage(KEL_UNIT_DIR, kSocket), "-rw-r--r--"},
         {InPackage(KEL_UNIT_DIR, kService), "-rw-r--r--"},
         {InPackage(doc, "copyright"), "-rw-r--r--"},
@@ -248,6 +254,18 @@ TEST_F(Package, FilesAndModes)
         const auto it = P().entries.find(e.path);
         ASSERT_NE(it, P().entries.end()) << e.path << " is not in the package";
         EXPECT_EQ(it->second.mode, e.mode) << e.path;
+    }
+    // The administrator's commands, named by the helper, lead to the tools in the helper's folder.
+    for (const char* tool : {"kelcodesign", "kelinfo"}) {
+        char* command = realpath(
+            P().dir.PathOf("root/" + InPackage(KEL_BIN_DIR, std::string(KEL_COMMAND_PREFIX) + tool)).c_str(),
+            nullptr);
+        char* program = realpath(P().dir.PathOf("root/" + InPackage(KEL_LIBEXEC_DIR, tool)).c_str(), nullptr);
+        ASSERT_NE(command, nullptr) << tool;
+        ASSERT_NE(program, nullptr) << tool;
+        EXPECT_STREQ(command, program);
+        free(command);
+        free(program);
     }
     // Nothing else writable but by root, nothing set-id, everything root's; man pages compressed.
     for (const auto* listing : {&P().entries, &P().debugEntries, &P().devEntries}) {
@@ -347,9 +365,9 @@ TEST_F(Package, ChangelogDatesThePackages)
     // scdoc writes the date into the page's title line.
     char day[16];
     ASSERT_GT(strftime(day, sizeof day, "%Y-%m-%d", gmtime(&epoch)), 0u);
-    const pkgtest::Run page = Command(
-        {"gzip", "-dc",
-         P().dir.PathOf("root/" + InPackage(std::string(KEL_MAN_DIR) + "/man8", "keluninsthelper.8.gz"))});
+    const pkgtest::Run page =
+        Command({"gzip", "-dc",
+                 P().dir.PathOf("root/" + InPackage(std::string(KEL_MAN_DIR) + "/man8", kHelperPage))});
     ASSERT_EQ(page.status, 0);
     EXPECT_TRUE(std::regex_search(page.out, std::regex("\n\\.TH [^\n]*\"" + std::string(day) + "\"")))
         << page.out.substr(0, 400);
@@ -358,9 +376,9 @@ TEST_F(Package, ChangelogDatesThePackages)
 // The helper's manual page names this build's socket, units and paths, with no placeholder left.
 TEST_F(Package, ManualPageNamesThisBuildsPaths)
 {
-    const pkgtest::Run page = Command(
-        {"gzip", "-dc",
-         P().dir.PathOf("root/" + InPackage(std::string(KEL_MAN_DIR) + "/man8", "keluninsthelper.8.gz"))});
+    const pkgtest::Run page =
+        Command({"gzip", "-dc",
+                 P().dir.PathOf("root/" + InPackage(std::string(KEL_MAN_DIR) + "/man8", kHelperPage))});
     ASSERT_EQ(page.status, 0);
     // roff marks a full stop inside a word with "\&".
     const std::string text = std::regex_replace(page.out, std::regex(R"(\\&)"), "");
@@ -380,8 +398,8 @@ TEST_F(Package, StrippedProgramsWithSeparateDebugInformation)
         std::string packaged;
     } programs[] = {
         {KEL_HELPER, InPackage(KEL_LIBEXEC_DIR, "keluninsthelper")},
-        {KELCODESIGN, InPackage(KEL_BIN_DIR, "kelcodesign")},
-        {KELINFO, InPackage(KEL_BIN_DIR, "kelinfo")},
+        {KELCODESIGN, InPackage(KEL_LIBEXEC_DIR, "kelcodesign")},
+        {KELINFO, InPackage(KEL_LIBEXEC_DIR, "kelinfo")},
     };
     for (const auto& program : programs) {
         const std::string packaged = P().dir.PathOf("root/" + program.packaged);

@@ -50,7 +50,8 @@ TEST(ToolOptions, HelpAndVersionOfEveryTool)
         }
         const yxsToolRun version = yxfRunTool(Program(tool), {"--version"});
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, std::string(tool) + " " + KEL_PROJECT_VERSION + "\n");
+        EXPECT_EQ(version.out, std::string(tool) + " " + KEL_PROJECT_VERSION + " (" + KEL_PRODUCT_NAME_TEXT +
+                                   ", " + KEL_HELPER_ID + ")\n");
         EXPECT_EQ(version.err, "");
     }
 }

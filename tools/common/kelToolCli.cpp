@@ -55,7 +55,10 @@ int Parse(const kelsTOOL& tool, int argc, char** argv, const std::vector<kelsTOO
             return std::fflush(stdout) == 0 ? kelEXIT_OK : 1;
         }
         if (id == kVersion) {
-            std::printf("%s %s\n", tool.name, KEL_SETTING_VERSION);
+            // The product too: the tools of several products may be installed side by side (and
+            // so the programs of two products differ, down to their build ids).
+            std::printf("%s %s (%s, %s.keluninsthelper)\n", tool.name, KEL_SETTING_VERSION,
+                        KEL_SETTING_PRODUCT_NAME, KEL_SETTING_VENDOR_DOMAIN);
             return std::fflush(stdout) == 0 ? kelEXIT_OK : 1;
         }
         const std::string refused = handler(id, optarg);

@@ -14,6 +14,7 @@
 // be empty; after a failure it is left as it was found. Nothing in it is left writable by
 // group or others.
 // Exit status: 0 done, 1 failed (a line on standard error says why), 2 usage.
+#include "kelBuildSettings.h"
 #include "kelInfoCreate.h"
 #include "kelToolCli.h"
 #include "kelcUtil.h"
@@ -31,7 +32,6 @@ using namespace kel::tool;
 
 namespace {
 
-constexpr char kUninstDir[] = "KEL/keluninst.app/Contents/MacOS";
 constexpr char kVersion[] = "0001.0005.0000.0000";
 
 const kelsTOOL kTool = {
@@ -105,7 +105,7 @@ bool WriteInfo(const fs::path& product, const std::string& cipherModule)
     }
     kelsCREATE_REQUEST request;
     request.root = product.string();
-    request.output = (product / "kelinfo.yxc").string();
+    request.output = (product / KEL_SETTING_INFO_FILE).string();
     request.programs = {{"keluninst", "KEL"}, {"payload", "Payload"}};
     request.version = kVersion;
     bool genuine = false;
@@ -117,7 +117,7 @@ bool WriteInfo(const fs::path& product, const std::string& cipherModule)
             return Fail(error.message, error.error);
         }
         // Only a module that loaded and initialised encrypts: read the file back to be sure.
-        genuine = util.CheckIntegrity((product / kUninstDir / "keluninst").string(), "keluninst");
+        genuine = util.CheckIntegrity((product / KEL_SETTING_UNINST_SUBPATH).string(), "keluninst");
     }
     yxcZqCryptoManager::FreeInstance();
     return genuine || Fail("cannot write a readable information file");
@@ -195,8 +195,8 @@ int main(int argc, char** argv)
         Fail(product.string() + " exists and is not empty");
         return 1;
     }
-    const bool ok = CopyExecutable(options[kModule], product / "libzqcf_osx_u.dylib") &&
-                    CopyExecutable(options[kUninstaller], product / kUninstDir / "keluninst") &&
+    const bool ok = CopyExecutable(options[kModule], product / KEL_SETTING_MODULE_FILE) &&
+                    CopyExecutable(options[kUninstaller], product / KEL_SETTING_UNINST_SUBPATH) &&
                     WritePayload(product) && WriteInfo(product, cipherModule) && CloseToOthers(product);
     if (!ok) {
         Undo(product, existed);

@@ -55,7 +55,7 @@ const kelsTOOL kTool = {
     "\n"
     "Options:\n"
     "  --module PATH           the vendor crypto module (default: " KEL_SETTING_PRODUCT_DIR
-    "libzqcf_osx_u.dylib)\n"
+        KEL_SETTING_MODULE_FILE ")\n"
     "  --root DIR              create: the product folder to record\n"
     "  --output FILE           create: the information file to write\n"
     "  --program NAME=SUBDIR   create: folders at or below SUBDIR belong to program NAME (repeatable)\n"

@@ -3,6 +3,7 @@
 // end of its process.
 #pragma once
 
+#include "kelBuildSettings.h"
 #include "yxCore/yxfCore.h"
 
 #include <sys/types.h>
@@ -30,7 +31,7 @@ class yxcTrustedOwners;
 const yx::plat::yxcTrustedOwners& kelfUninstTrustedOwners();
 
 // The uninstaller executable, relative to the product folder.
-#define KEL_UNINST_SUBPATH "KEL/keluninst.app/Contents/MacOS/keluninst"
+#define KEL_UNINST_SUBPATH KEL_SETTING_UNINST_SUBPATH
 
 struct kelsUNINSTPATHS {
     const char* productDir; // the product folder

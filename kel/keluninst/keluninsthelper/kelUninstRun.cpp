@@ -24,7 +24,7 @@ constexpr int kLeaseSignal = SIGURG;
 // What the uninstaller's unit is called: after the program it runs, so that a drop-in for it
 // names the product.
 constexpr char kUnitName[] = KEL_SETTING_VENDOR_DOMAIN ".keluninst.service";
-constexpr char kUnitDescription[] = "Tessaly uninstaller";
+constexpr char kUnitDescription[] = KEL_SETTING_PRODUCT_NAME " uninstaller";
 // Its variables besides systemd's own, as in the clean start: this and who asked.
 constexpr char kUnitPath[] = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 

@@ -1,0 +1,137 @@
+# kel_check_settings()
+# Checks every name setting of cmake/Settings.cmake against every place it goes: C string
+# literals, systemd unit names and texts, socket paths, Debian package names and fields, manual
+# pages and file names. Stops the configuration with one sentence per refusal. A product folder
+# without its trailing slash gets one (the cache is updated and a note printed).
+include_guard(GLOBAL)
+
+# _kel_refuse(<sentence>)
+function(_kel_refuse sentence)
+  message(FATAL_ERROR "${sentence}")
+endfunction()
+
+# _kel_check_text(<name>): no control character, no double quote, backslash or semicolon
+# (the value goes into C string literals and CMake lists), and not empty.
+function(_kel_check_text name)
+  set(_v "${${name}}")
+  if(_v STREQUAL "")
+    _kel_refuse("${name} must not be empty.")
+  endif()
+  foreach(_code RANGE 1 31)
+    string(ASCII ${_code} _c)
+    string(FIND "${_v}" "${_c}" _at)
+    if(NOT _at EQUAL -1)
+      _kel_refuse("${name} must not contain control characters.")
+    endif()
+  endforeach()
+  string(ASCII 127 _del)
+  string(FIND "${_v}" "${_del}" _at)
+  if(NOT _at EQUAL -1)
+    _kel_refuse("${name} must not contain control characters.")
+  endif()
+  if(_v MATCHES "[\"\\\\;]")
+    _kel_refuse("${name} must not contain a double quote, a backslash or a semicolon.")
+  endif()
+endfunction()
+
+# _kel_check_file_name(<name> <value>): one file name, as every file system takes it.
+function(_kel_check_file_name name value)
+  string(LENGTH "${value}" _len)
+  if(value STREQUAL "." OR value STREQUAL ".." OR NOT value MATCHES "^[A-Za-z0-9_][A-Za-z0-9 ._+-]*$"
+     OR value MATCHES " $" OR _len GREATER 255)
+    _kel_refuse("${name} must be file names of at most 255 characters: letters, digits, '.', '_', '+', '-' and spaces, starting with a letter, digit or '_' (\"${value}\" is not).")
+  endif()
+endfunction()
+
+function(kel_check_settings)
+  # Names people read: unit descriptions, package fields, the copyright file and the manual
+  # pages carry them as they are, so they keep to characters that mean nothing in any of them.
+  foreach(_name KEL_PRODUCT_NAME KEL_VENDOR_NAME)
+    _kel_check_text(${_name})
+    string(LENGTH "${${_name}}" _len)
+    if(NOT "${${_name}}" MATCHES "^[A-Za-z0-9][A-Za-z0-9 .,&'()+-]*$" OR "${${_name}}" MATCHES " $"
+       OR _len GREATER 64)
+      _kel_refuse("${_name} must be at most 64 characters: letters, digits, spaces and . , & ' ( ) + -, starting with a letter or digit and not ending with a space.")
+    endif()
+  endforeach()
+
+  # The product folder: compiled into the helper, which trusts nothing outside it.
+  _kel_check_text(KEL_PRODUCT_DIR)
+  if(NOT KEL_PRODUCT_DIR MATCHES "^/")
+    _kel_refuse("KEL_PRODUCT_DIR must be an absolute path (it starts with '/').")
+  endif()
+  if(KEL_PRODUCT_DIR MATCHES "(^|/)\\.\\.?(/|$)")
+    _kel_refuse("KEL_PRODUCT_DIR must not contain '.' or '..' as a folder name.")
+  endif()
+  if(KEL_PRODUCT_DIR MATCHES "^/+$")
+    _kel_refuse("KEL_PRODUCT_DIR must name a folder below the root, not the root itself.")
+  endif()
+  if(NOT KEL_PRODUCT_DIR MATCHES "/$")
+    message(STATUS "KEL_PRODUCT_DIR: the trailing slash was missing and has been added: ${KEL_PRODUCT_DIR}/")
+    set(KEL_PRODUCT_DIR "${KEL_PRODUCT_DIR}/" CACHE STRING "Product folder, with trailing slash" FORCE)
+    set(KEL_PRODUCT_DIR "${KEL_PRODUCT_DIR}" PARENT_SCOPE)
+  endif()
+  string(LENGTH "${KEL_PRODUCT_DIR}${KEL_UNINST_SUBPATH}" _len)
+  if(_len GREATER 1023)
+    _kel_refuse("KEL_PRODUCT_DIR with KEL_UNINST_SUBPATH must be at most 1023 characters.")
+  endif()
+  string(REPLACE "/" ";" _parts "${KEL_PRODUCT_DIR}")
+  foreach(_part IN LISTS _parts)
+    string(LENGTH "${_part}" _len)
+    if(_len GREATER 255)
+      _kel_refuse("KEL_PRODUCT_DIR must not have a folder name longer than 255 characters.")
+    endif()
+  endforeach()
+
+  # The names inside the product folder.
+  _kel_check_text(KEL_MODULE_FILE)
+  _kel_check_text(KEL_INFO_FILE)
+  _kel_check_text(KEL_UNINST_SUBPATH)
+  _kel_check_file_name(KEL_MODULE_FILE "${KEL_MODULE_FILE}")
+  _kel_check_file_name(KEL_INFO_FILE "${KEL_INFO_FILE}")
+  if(KEL_UNINST_SUBPATH MATCHES "^/|/$|//")
+    _kel_refuse("KEL_UNINST_SUBPATH must be a path relative to the product folder, naming a file.")
+  endif()
+  string(REPLACE "/" ";" _parts "${KEL_UNINST_SUBPATH}")
+  foreach(_part IN LISTS _parts)
+    _kel_check_file_name(KEL_UNINST_SUBPATH "${_part}")
+  endforeach()
+  if(KEL_MODULE_FILE STREQUAL KEL_INFO_FILE OR KEL_UNINST_SUBPATH STREQUAL KEL_MODULE_FILE
+     OR KEL_UNINST_SUBPATH STREQUAL KEL_INFO_FILE)
+    _kel_refuse("KEL_MODULE_FILE, KEL_INFO_FILE and KEL_UNINST_SUBPATH must name three different files.")
+  endif()
+
+  # The vendor's domain names the helper: its units, its socket, its folders and commands.
+  string(LENGTH "${KEL_VENDOR_DOMAIN}" _len)
+  if(NOT KEL_VENDOR_DOMAIN MATCHES "^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$" OR _len GREATER 200)
+    _kel_refuse("KEL_VENDOR_DOMAIN must be a reversed domain of at most 200 characters (letters, digits, '-', '.').")
+  endif()
+  string(LENGTH "${KEL_TEAM_ID}" _len)
+  if(NOT _len EQUAL 10)
+    _kel_refuse("KEL_TEAM_ID must have 10 characters.")
+  endif()
+  if(NOT KEL_TEAM_ID MATCHES "^[A-Z0-9]+$")
+    _kel_refuse("KEL_TEAM_ID must be upper-case letters and digits.")
+  endif()
+
+  # The run folder holds the socket, whose whole path fits a socket address (107 bytes).
+  _kel_check_text(KEL_RUN_DIR)
+  if(NOT KEL_RUN_DIR MATCHES "^/" OR KEL_RUN_DIR MATCHES "(^|/)\\.\\.?(/|$)")
+    _kel_refuse("KEL_RUN_DIR must be an absolute path without '.' or '..' as a folder name.")
+  endif()
+  string(REGEX REPLACE "/+$" "" _run "${KEL_RUN_DIR}")
+  string(LENGTH "${_run}/${KEL_VENDOR_DOMAIN}.keluninsthelper" _len)
+  if(_len GREATER 107)
+    _kel_refuse("KEL_RUN_DIR and KEL_VENDOR_DOMAIN make a socket path of ${_len} bytes: it must be at most 107.")
+  endif()
+
+  # The Debian package: its name (and the debug package's, with -dbg) and its maintainer field.
+  string(LENGTH "${KEL_PACKAGE_NAME}" _len)
+  if(NOT KEL_PACKAGE_NAME MATCHES "^[a-z0-9][a-z0-9+.-]+$" OR _len GREATER 100)
+    _kel_refuse("KEL_PACKAGE_NAME must be a Debian package name: at most 100 lower-case letters, digits, '+', '-' and '.', starting with a letter or digit.")
+  endif()
+  _kel_check_text(KEL_PACKAGE_MAINTAINER)
+  if(NOT KEL_PACKAGE_MAINTAINER MATCHES "^[^<> ][^<>]* <[^<> @]+@[^<> @]+>$")
+    _kel_refuse("KEL_PACKAGE_MAINTAINER must be \"Name <address>\", as Debian's Maintainer field has it.")
+  endif()
+endfunction()
