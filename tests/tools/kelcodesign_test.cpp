@@ -408,7 +408,10 @@ TEST_F(ToolTest, AFifoIsNamedAndNeverWaitedOn)
     const std::string fifo = PathOf("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"show", fifo}, {"verify", fifo}, {"verify", "--anchor", fifo, fifo}}) {
+         {std::vector<std::string>{"show", fifo},
+          {"verify", fifo},
+          {"verify", "--anchor", fifo, fifo},
+          {"sign", "--key", fifo, "--chain", fifo, "--identifier", "i", fifo}}) {
         std::vector<std::string> bounded = {"10", KELCODESIGN};
         bounded.insert(bounded.end(), args.begin(), args.end());
         const yxsToolRun run = yxfRunTool("timeout", bounded, true);

@@ -210,11 +210,12 @@ bool CheckWritable(const std::string& path)
 
 bool CheckReadable(const std::string& path)
 {
-    if (access(path.c_str(), R_OK) != 0) {
-        SystemError(kTool, "cannot read " + path, errno);
-        return false;
+    std::string why;
+    const yx::plat::yxcFd fd(yx::plat::yxfOpenRegularFile(path, &why));
+    if (!fd.IsOpen()) {
+        Error(kTool, "cannot read " + path + ": " + why);
     }
-    return true;
+    return fd.IsOpen();
 }
 
 // The first line read from fd, bounded; false when nothing could be read.
