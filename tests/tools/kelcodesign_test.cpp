@@ -1,11 +1,11 @@
 // The signing tool as people and the build use it: its subcommands, what it says, and its exit
 // statuses.
 #include "codesign_fixture.h"
+#include "yxTestHostileNames.h"
 #include "yxTestJson.h"
 #include "yxTestRunTool.h"
 
 #include <algorithm>
-#include <fstream>
 
 using namespace yx::plat;
 
@@ -37,21 +37,6 @@ std::string ShowBody(const std::string& team)
 
 class ToolTest : public cstest::SigningTest {};
 
-// Whether text holds a byte that could act on a terminal (newlines aside): a C0 control, DEL or
-// a C1 control (U+0080..U+009F in UTF-8).
-bool HoldsRawControl(const std::string& text)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
-                        static_cast<unsigned char>(text[i + 1]) >= 0x80;
-        if ((c < 0x20 && c != '\n') || c == 0x7F || c1) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The reason of a one-line error, as --json gives it: without the tool's name, and without the
 // file's name when the line begins with it.
 std::string ReasonIn(const std::string& err, const std::string& file)
@@ -61,11 +46,9 @@ std::string ReasonIn(const std::string& err, const std::string& file)
     return reason.rfind(file + ": ", 0) == 0 ? reason.substr(file.size() + 2) : reason;
 }
 
-// A title-setting and a screen-clearing sequence, BEL, and the one-byte CSI U+009B.
-const std::string kHostile = "A\x1b]0;owned\x07"
-                             "B\xc2\x9b"
-                             "2JC";
-const std::string kHostileShown = "A\\x1B]0;owned\\x07B\\xC2\\x9B2JC";
+using yxtest::HoldsRawControl;
+const std::string& kHostile = yxtest::kHostileName;
+const std::string& kHostileShown = yxtest::kHostileNameShown;
 
 } // namespace
 
@@ -335,33 +318,9 @@ TEST_F(ToolTest, VerifySeveralFilesEndsWithTheWorstStatus)
 // team (the first OU) escaped, in the text and in JSON alike.
 TEST_F(ToolTest, NamesFromTheCertificateArePrintedEscaped)
 {
-    const std::string config = PathOf("leaf.cnf");
-    std::ofstream(config)
-        << "[req]\ndistinguished_name = dn\n[dn]\n[leaf]\nbasicConstraints = CA:FALSE\n"
-           "keyUsage = critical, digitalSignature\nextendedKeyUsage = critical, codeSigning\n";
+    ASSERT_TRUE(yxtest::MakeNamedSigner(YX_TEST_OPENSSL, PathOf(""), kHostile));
     const std::string key = PathOf("leaf.key");
     const std::string cert = PathOf("leaf.pem");
-    ASSERT_TRUE(cstest::Run({YX_TEST_OPENSSL,
-                             "req",
-                             "-x509",
-                             "-newkey",
-                             "ec",
-                             "-pkeyopt",
-                             "ec_paramgen_curve:P-256",
-                             "-nodes",
-                             "-keyout",
-                             key,
-                             "-out",
-                             cert,
-                             "-days",
-                             "2",
-                             "-utf8",
-                             "-subj",
-                             "/CN=" + kHostile + "/OU=" + kHostile,
-                             "-config",
-                             config,
-                             "-extensions",
-                             "leaf"}));
     const std::string file = PathOf("prog");
     yxtest::WriteBytes(file, {'p'});
     // The requirement is given: the default one would name the team, which no requirement can.

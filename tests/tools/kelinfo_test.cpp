@@ -3,6 +3,7 @@
 #include "kelDefine.h"
 #include "kelcCrypto.h"
 #include "kelcUtil.h"
+#include "yxTestHostileNames.h"
 #include "yxTestJson.h"
 #include "yxTestRunTool.h"
 #include "yxTestTempDir.h"
@@ -311,19 +312,11 @@ TEST_F(KelinfoTest, FailuresSayWhyAndLeaveNothing)
 // one-byte CSI U+009B) are printed escaped by show, show --list and verify.
 TEST_F(KelinfoTest, RecordedNamesArePrintedEscaped)
 {
-    const std::string hostile = "t\x1b]0;owned\x07\xc2\x9b"
-                                "2J";
-    const std::string shown = "t\\x1B]0;owned\\x07\\xC2\\x9B2J";
+    const std::string& hostile = yxtest::kHostileName;
+    const std::string& shown = yxtest::kHostileNameShown;
     Write(P("Payload/" + hostile), "x");
     ASSERT_EQ(Kelinfo({"create", "--root", m_product, "--output", m_info}).status, 0);
-    const auto raw = [](const std::string& text) {
-        return std::any_of(text.begin(), text.end(),
-                           [](char c) {
-                               const auto b = static_cast<unsigned char>(c);
-                               return (b < 0x20 && b != '\n') || b == 0x7F;
-                           }) ||
-               text.find("\xc2\x9b") != std::string::npos;
-    };
+    const auto raw = yxtest::HoldsRawControl;
     const yxsToolRun list = Kelinfo({"show", "--list", m_info});
     EXPECT_EQ(list.status, 0);
     std::string columns = list.out; // the columns' own tabs are the tool's

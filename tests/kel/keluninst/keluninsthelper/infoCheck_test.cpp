@@ -3,6 +3,7 @@
 // that very state. The check runs first, and must leave the folder exactly as it found it.
 #include "HelperTestSupport.h"
 #include "kelDefine.h"
+#include "yxTestHostileNames.h"
 #include "yxTestJson.h"
 
 #include <gtest/gtest.h>
@@ -269,26 +270,10 @@ TEST_F(InfoCheck, TheModulesTeamAndCertificatesArePrintedEscaped)
 {
     ASSERT_TRUE(BuildSandbox(ZQCF_PATH, KELDEMO_UNINST));
     const std::string dir = FreshDir();
-    const std::string config = dir + "/leaf.cnf";
-    std::ofstream(config)
-        << "[req]\ndistinguished_name = dn\n[dn]\n[leaf]\nbasicConstraints = CA:FALSE\n"
-           "keyUsage = critical, digitalSignature\nextendedKeyUsage = critical, codeSigning\n";
-    const std::string hostile = std::string("T\x1b]0;owned\x07") + "X\xc2\x9b" + "2J";
-    const std::string shown = "T\\x1B]0;owned\\x07X\\xC2\\x9B2J";
+    const std::string shown = yxtest::kHostileNameShown;
+    ASSERT_TRUE(yxtest::MakeNamedSigner("openssl", dir, yxtest::kHostileName));
     const std::string key = dir + "/leaf.key";
     const std::string cert = dir + "/leaf.pem";
-    const yxsToolRun made = yxfRunTool("openssl", {"req",         "-x509",
-                                                   "-newkey",     "ec",
-                                                   "-pkeyopt",    "ec_paramgen_curve:P-256",
-                                                   "-nodes",      "-keyout",
-                                                   key,           "-out",
-                                                   cert,          "-days",
-                                                   "2",           "-utf8",
-                                                   "-subj",       "/CN=" + hostile + "/OU=" + hostile,
-                                                   "-config",     config,
-                                                   "-extensions", "leaf"},
-                                       true);
-    ASSERT_EQ(made.status, 0) << made.err;
     const yxsToolRun resigned =
         yxfRunTool(KELCODESIGN, {"sign", "--force", "--key", key, "--chain", cert, "--identifier", "m",
                                  "--requirement", "identifier \"m\"", Paths::Module()});
@@ -297,12 +282,7 @@ TEST_F(InfoCheck, TheModulesTeamAndCertificatesArePrintedEscaped)
     for (const bool json : {false, true}) {
         const CheckRun run = RunCheck(json ? std::vector<std::string>{"--json"} : std::vector<std::string>{});
         EXPECT_EQ(run.status, 1) << run.output;
-        for (size_t i = 0; i < run.output.size(); ++i) {
-            const auto c = static_cast<unsigned char>(run.output[i]);
-            const bool c1 = c == 0xC2 && i + 1 < run.output.size() &&
-                            (static_cast<unsigned char>(run.output[i + 1]) & 0xE0) == 0x80;
-            ASSERT_FALSE((c < 0x20 && c != '\n') || c == 0x7F || c1) << "byte " << i << " of\n" << run.output;
-        }
+        EXPECT_FALSE(yxtest::HoldsRawControl(run.output)) << run.output;
         // The module's notes, as the text prints them and as JSON carries them.
         const yxsToolRun notes = yxfPythonJson(run.output, "'\\n'.join(o['checks'][1]['notes'])");
         const std::string said = json ? notes.out : run.output;
