@@ -20,7 +20,8 @@ inline bool HoldsRawControl(const std::string& text)
 {
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const bool c1 = c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+        const bool c1 =
+            c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
         if ((c < 0x20 && c != '\n') || c == 0x7F || c1) {
             return true;
         }
@@ -33,12 +34,30 @@ inline bool HoldsRawControl(const std::string& text)
 inline bool MakeNamedSigner(const std::string& openssl, const std::string& dir, const std::string& name)
 {
     const std::string config = dir + "/leaf.cnf";
-    std::ofstream(config) << "[req]\ndistinguished_name = dn\n[dn]\n[leaf]\nbasicConstraints = CA:FALSE\n"
-                             "keyUsage = critical, digitalSignature\nextendedKeyUsage = critical, codeSigning\n";
+    std::ofstream(config)
+        << "[req]\ndistinguished_name = dn\n[dn]\n[leaf]\nbasicConstraints = CA:FALSE\n"
+           "keyUsage = critical, digitalSignature\nextendedKeyUsage = critical, codeSigning\n";
     return yxfRunTool(openssl,
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
-                       dir + "/leaf.key", "-out", dir + "/leaf.pem", "-days", "2", "-utf8", "-subj",
-                       "/CN=" + name + "/OU=" + name, "-config", config, "-extensions", "leaf"},
+                      {"req",
+                       "-x509",
+                       "-newkey",
+                       "ec",
+                       "-pkeyopt",
+                       "ec_paramgen_curve:P-256",
+                       "-nodes",
+                       "-keyout",
+                       dir + "/leaf.key",
+                       "-out",
+                       dir + "/leaf.pem",
+                       "-days",
+                       "2",
+                       "-utf8",
+                       "-subj",
+                       "/CN=" + name + "/OU=" + name,
+                       "-config",
+                       config,
+                       "-extensions",
+                       "leaf"},
                       openssl.find('/') == std::string::npos)
                .status == 0;
 }
