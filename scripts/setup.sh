@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format-14 clang-tidy-14 clang-tools-14
   libtinyxml-dev libssl-dev openssl uuid-dev libsystemd-dev systemd
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 binutils llvm-14
+  python3 binutils llvm-14 nlohmann-json3-dev
   dpkg-dev file scdoc man-db
   systemd-container debootstrap
   fuse3 libfuse3-dev

@@ -16,8 +16,8 @@ enum yxeMoveValue {
 };
 
 // Bits of the open option word. The access value sits in bits 0-1; yxFILE_CREATE and
-// yxFILE_CREATE_ALT each add creation, yxFILE_TRUNCATE cuts an existing file to zero length.
-// Every other bit is ignored. Write-only opens need the file's folder to exist.
+// yxFILE_CREATE_ALT each add creation, yxFILE_TRUNCATE cuts an existing file to zero length,
+// yxFILE_REGULAR_ONLY refuses all but a regular file. Every other bit is ignored. Write-only opens need the file's folder to exist.
 inline constexpr uint32_t yxFILE_ACCESS_MASK = 0x3;
 inline constexpr uint32_t yxFILE_ACCESS_READ = 0x0;
 inline constexpr uint32_t yxFILE_ACCESS_WRITE = 0x1;
@@ -25,6 +25,10 @@ inline constexpr uint32_t yxFILE_ACCESS_READWRITE = 0x2;
 inline constexpr uint32_t yxFILE_CREATE = 0x100;
 inline constexpr uint32_t yxFILE_CREATE_ALT = 0x200;
 inline constexpr uint32_t yxFILE_TRUNCATE = 0x400;
+// A read-only open of a file that must be a regular one (a product file to hash or size): the
+// open neither blocks (a FIFO without a writer) nor takes a terminal, and anything but a
+// regular file is refused (errno EISDIR for a folder, EINVAL for the rest).
+inline constexpr uint32_t yxFILE_REGULAR_ONLY = 0x800;
 
 // Bits 4-7 say what an open is for and nothing more: Open accepts them and they change nothing,
 // so two words that differ only in them open a file alike. They keep each caller's word the one

@@ -30,7 +30,7 @@ yxString kelcUtil::GetFileHash(const yxString& path)
 yxString kelcUtil::GetFileHashWithOutSign(const yxString& path)
 {
     yxcFile file;
-    if (!file.Open(path, yx::cmn::yxFILE_OPEN_MEASURE)) {
+    if (!file.Open(path, yx::cmn::yxFILE_OPEN_MEASURE | yx::cmn::yxFILE_REGULAR_ONLY)) {
         return yxString();
     }
     // A file shorter than the block has no block to leave out, and no meaningful answer.
@@ -61,7 +61,7 @@ yxString kelcUtil::GetFileHashWithOutSign(const yxString& path)
 uint64_t kelcUtil::GetFileSize(const yxString& path)
 {
     yxcFile file;
-    if (!file.Open(path, yx::cmn::yxFILE_OPEN_MEASURE)) {
+    if (!file.Open(path, yx::cmn::yxFILE_OPEN_MEASURE | yx::cmn::yxFILE_REGULAR_ONLY)) {
         return 0;
     }
     return file.GetSize();

@@ -4,6 +4,7 @@
 #include "kelcUtil_Document.h"
 #include "kelfPlainText.h"
 #include "plat/yxFdIo.h"
+#include "plat/yxFileKind.h"
 #include "plat/yxcTrustedOwners.h"
 #include "yxCore/yxcFileUtil.h"
 #include "yxCore/yxcPathUtil.h"
@@ -47,16 +48,6 @@ bool IsTrusted(const yx::plat::yxcTrustedOwners* trust, const yxString& path, ke
     return _kelfTraceStop(trace, kelINTEGRITY_LOCATE, yx::plat::yxfTrustFaultText(fault));
 }
 
-const char* KindOf(mode_t mode)
-{
-    return S_ISDIR(mode)    ? "a folder"
-           : S_ISFIFO(mode) ? "a FIFO"
-           : S_ISCHR(mode)  ? "a character device"
-           : S_ISBLK(mode)  ? "a block device"
-           : S_ISSOCK(mode) ? "a socket"
-                            : "of another kind";
-}
-
 // The file's bytes, when it is a regular file of 1 to kelINFO_FILE_MAX bytes. It is looked at
 // before it is opened, so nothing else is ever opened; the open itself cannot block, and what
 // was opened must be what was looked at.
@@ -72,7 +63,7 @@ bool ReadBoundedFile(const yxString& path, std::vector<uint8_t>& data, kelsINTEG
                                     : "it cannot be looked at: " + yxString(std::strerror(errno)));
     }
     if (!S_ISREG(before.st_mode)) {
-        return stop(yxString("it is ") + KindOf(before.st_mode) + ", not a regular file");
+        return stop(yxString("it is ") + yx::plat::yxfFileKindText(before.st_mode) + ", not a regular file");
     }
     const yx::plat::yxcFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.IsOpen()) {

@@ -1,6 +1,8 @@
 // The signing tool as people and the build use it: its subcommands, what it says, and its exit
 // statuses.
 #include "codesign_fixture.h"
+#include "yxTestHostileNames.h"
+#include "yxTestJson.h"
 #include "yxTestRunTool.h"
 
 #include <algorithm>
@@ -34,6 +36,19 @@ std::string ShowBody(const std::string& team)
 }
 
 class ToolTest : public cstest::SigningTest {};
+
+// The reason of a one-line error, as --json gives it: without the tool's name, and without the
+// file's name when the line begins with it.
+std::string ReasonIn(const std::string& err, const std::string& file)
+{
+    const std::string prefix = "kelcodesign: ";
+    std::string reason = err.substr(prefix.size(), err.size() - prefix.size() - 1);
+    return reason.rfind(file + ": ", 0) == 0 ? reason.substr(file.size() + 2) : reason;
+}
+
+using yxtest::HoldsRawControl;
+const std::string& kHostile = yxtest::kHostileName;
+const std::string& kHostileShown = yxtest::kHostileNameShown;
 
 } // namespace
 
@@ -297,4 +312,122 @@ TEST_F(ToolTest, VerifySeveralFilesEndsWithTheWorstStatus)
                              cstest::kTeam + "\" does not hold\nkelcodesign: " + plain +
                              ": not signed\nkelcodesign: cannot read " + absent +
                              ": No such file or directory\n");
+}
+
+// A certificate whose names carry terminal controls: show prints the subject, the issuer and the
+// team (the first OU) escaped, in the text and in JSON alike.
+TEST_F(ToolTest, NamesFromTheCertificateArePrintedEscaped)
+{
+    ASSERT_TRUE(yxtest::MakeNamedSigner(YX_TEST_OPENSSL, PathOf(""), kHostile));
+    const std::string key = PathOf("leaf.key");
+    const std::string cert = PathOf("leaf.pem");
+    const std::string file = PathOf("prog");
+    yxtest::WriteBytes(file, {'p'});
+    // The requirement is given: the default one would name the team, which no requirement can.
+    ASSERT_EQ(RunTool({"sign", "--key", key, "--chain", cert, "--identifier", cstest::kIdentifier,
+                       "--requirement", "identifier \"" + cstest::kIdentifier + "\"", file})
+                  .status,
+              0);
+
+    const yxsToolRun show = RunTool({"show", file});
+    EXPECT_EQ(show.status, 1);
+    EXPECT_FALSE(HoldsRawControl(show.out)) << show.out;
+    const std::string name = "CN = \"" + kHostileShown + "\", OU = \"" + kHostileShown + "\"";
+    for (const std::string& line : {"\nteamid: " + kHostileShown + "\n", "\nsigner: " + name + "\n",
+                                    "\n  subject: " + name + "\n", "\n  issuer: " + name + "\n"}) {
+        EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
+    }
+
+    const yxsToolRun json = RunTool({"show", "--json", file});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_FALSE(HoldsRawControl(json.out)) << json.out;
+    const yxsToolRun parsed =
+        yxfPythonJson(json.out, "'\\n'.join([o['teamid'], o['signer'], o['certificates'][0]['subject']])");
+    ASSERT_EQ(parsed.status, 0) << parsed.err;
+    EXPECT_EQ(parsed.out, kHostileShown + "\n" + name + "\n" + name + "\n");
+}
+
+// File names are printed escaped, in what verify says and in its error messages.
+TEST_F(ToolTest, FileNamesArePrintedEscaped)
+{
+    const std::string valid = PathOf("v" + kHostile);
+    const std::string plain = PathOf("p" + kHostile);
+    yxtest::WriteBytes(valid, {1});
+    yxtest::WriteBytes(plain, {2});
+    ASSERT_EQ(RunTool(SignArgs("vendor", valid)).status, 0);
+    const yxsToolRun verify = RunTool({"verify", valid, plain});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_EQ(verify.out, PathOf("v" + kHostileShown) + ": valid\n");
+    EXPECT_EQ(verify.err, "kelcodesign: " + PathOf("p" + kHostileShown) + ": not signed\n");
+}
+
+// A FIFO in place of a file is named as one, at once.
+TEST_F(ToolTest, AFifoIsNamedAndNeverWaitedOn)
+{
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show", fifo},
+          {"verify", fifo},
+          {"verify", "--anchor", fifo, fifo},
+          {"sign", "--key", fifo, "--chain", fifo, "--identifier", "i", fifo}}) {
+        std::vector<std::string> bounded = {"10", KELCODESIGN};
+        bounded.insert(bounded.end(), args.begin(), args.end());
+        const yxsToolRun run = yxfRunTool("timeout", bounded, true);
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.err, "kelcodesign: cannot read " + fifo + ": it is a FIFO, not a regular file\n");
+    }
+}
+
+// --json says what the text says, for a valid file and each kind of failure: one object per file,
+// read back with a real parser.
+TEST_F(ToolTest, JsonCarriesTheVerdictsAndReasonsOfTheText)
+{
+    const std::string valid = PathOf("valid");
+    const std::string rogue = PathOf("rogue");
+    const std::string other = PathOf("other");
+    const std::string plain = PathOf("plain");
+    const std::string absent = PathOf("absent");
+    for (const std::string& f : {valid, rogue, other, plain}) {
+        yxtest::WriteBytes(f, {7});
+    }
+    ASSERT_EQ(RunTool(SignArgs("vendor", valid)).status, 0);
+    ASSERT_EQ(RunTool(SignArgs("rogue", rogue)).status, 0);
+    ASSERT_EQ(RunTool(SignArgs("otherteam", other)).status, 0);
+    const std::string requirement = cstest::VendorRequirement();
+    const std::string fields = "'|'.join([o['file'], o['verification'], o['reason'], str(o['status'])])";
+    for (const std::string& file : {valid, rogue, other, plain, absent}) {
+        SCOPED_TRACE(file);
+        const yxsToolRun text = RunTool({"verify", "--requirement", requirement, file});
+        const yxsToolRun json = RunTool({"verify", "--json", "--requirement", requirement, file});
+        EXPECT_EQ(json.status, text.status);
+        const yxsToolRun parsed = yxfPythonJson(json.out, fields);
+        ASSERT_EQ(parsed.status, 0) << json.out << parsed.err;
+        const std::string sentence = text.status == 0 ? "" : ReasonIn(text.err, file);
+        EXPECT_EQ(parsed.out, file + "|" + (text.status == 0 ? "valid" : "FAILED") + "|" + sentence + "|" +
+                                  std::to_string(text.status) + "\n");
+
+        // show: the same result and reason as its first line, and the fields it prints.
+        const yxsToolRun showText = RunTool({"show", file});
+        const yxsToolRun show = RunTool({"show", "--json", file});
+        EXPECT_EQ(show.status, showText.status);
+        const yxsToolRun shown = yxfPythonJson(
+            show.out,
+            "'|'.join([o['verification'], o['reason'], o.get('teamid', '-'), o.get('identifier', '-')])");
+        ASSERT_EQ(shown.status, 0) << show.out << shown.err;
+        const std::string first = showText.out.substr(0, showText.out.find('\n'));
+        if (showText.out.empty()) {
+            EXPECT_EQ(shown.out, "FAILED|" + ReasonIn(showText.err, file) + "|-|-\n");
+        } else {
+            const auto field = [&](const std::string& label) {
+                const size_t at = showText.out.find("\n" + label + ": ") + label.size() + 3;
+                return showText.out.substr(at, showText.out.find('\n', at) - at);
+            };
+            const std::string result =
+                first.rfind("verification: valid", 0) == 0
+                    ? "valid|"
+                    : "FAILED|" + first.substr(std::string("verification: FAILED: ").size());
+            EXPECT_EQ(shown.out, result + "|" + field("teamid") + "|" + field("identifier") + "\n");
+        }
+    }
 }

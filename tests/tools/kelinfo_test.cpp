@@ -3,6 +3,8 @@
 #include "kelDefine.h"
 #include "kelcCrypto.h"
 #include "kelcUtil.h"
+#include "yxTestHostileNames.h"
+#include "yxTestJson.h"
 #include "yxTestRunTool.h"
 #include "yxTestTempDir.h"
 #include "yxcZqCryptoManager.h"
@@ -11,7 +13,10 @@
 #include <openssl/sha.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <algorithm>
 #include <cstdio>
@@ -301,4 +306,83 @@ TEST_F(KelinfoTest, FailuresSayWhyAndLeaveNothing)
               "kelinfo: the module " + notModule +
                   " is signed by the vendor's team but cannot be loaded as the vendor module\n");
     EXPECT_EQ(yxtest::ReadText(notModule), before);
+}
+
+// Recorded file names that carry terminal controls (a title-setting sequence, BEL and the
+// one-byte CSI U+009B) are printed escaped by show, show --list and verify.
+TEST_F(KelinfoTest, RecordedNamesArePrintedEscaped)
+{
+    const std::string& hostile = yxtest::kHostileName;
+    const std::string& shown = yxtest::kHostileNameShown;
+    Write(P("Payload/" + hostile), "x");
+    ASSERT_EQ(Kelinfo({"create", "--root", m_product, "--output", m_info}).status, 0);
+    const auto raw = yxtest::HoldsRawControl;
+    const yxsToolRun list = Kelinfo({"show", "--list", m_info});
+    EXPECT_EQ(list.status, 0);
+    std::string columns = list.out; // the columns' own tabs are the tool's
+    std::replace(columns.begin(), columns.end(), '\t', ' ');
+    EXPECT_FALSE(raw(columns)) << list.out;
+    EXPECT_NE(list.out.find("\tPayload/" + shown + "\t"), std::string::npos) << list.out;
+    const yxsToolRun show = Kelinfo({"show", m_info});
+    EXPECT_EQ(show.status, 0);
+    EXPECT_FALSE(raw(show.out)) << show.out;
+    const yxsToolRun verify = Kelinfo({"verify", m_info});
+    EXPECT_EQ(verify.status, 0);
+    EXPECT_FALSE(raw(verify.out)) << verify.out;
+    EXPECT_NE(verify.out.find("\nOK Payload/" + shown + "\n"), std::string::npos) << verify.out;
+}
+
+// A recorded file replaced by a FIFO (nobody writing to it), a folder or a socket is named as
+// what it is, at once; text and --json agree, and the JSON parses.
+TEST_F(KelinfoTest, VerifyNamesWhatIsNoRegularFileAndNeverWaits)
+{
+    ASSERT_EQ(Kelinfo({"create", "--root", m_product, "--output", m_info}).status, 0);
+    const std::string readme = P("Payload/readme.txt");
+    ASSERT_EQ(unlink(readme.c_str()), 0);
+    ASSERT_EQ(mkfifo(readme.c_str(), 0644), 0);
+    ASSERT_EQ(unlink(P("top.txt").c_str()), 0);
+    fs::create_directory(P("top.txt"));
+    ASSERT_EQ(unlink(P("Payload/sub/deep.txt").c_str()), 0);
+
+    const auto bounded = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"20", KELINFO, "--module=" + m_module});
+        return yxfRunTool("timeout", args, true);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const yxsToolRun text = bounded({"verify", m_info});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, "OK empty\nFAILED top.txt\nOK " + kUninst +
+                            "\nFAILED Payload/readme.txt\nMISSING Payload/sub/deep.txt\n");
+    EXPECT_EQ(text.err, "kelinfo: " + P("top.txt") + ": it is a folder, not a regular file\nkelinfo: " +
+                            readme + ": it is a FIFO, not a regular file\n");
+
+    const yxsToolRun json = bounded({"verify", "--json", "--changed", m_info});
+    EXPECT_EQ(json.status, 1);
+    const yxsToolRun parsed =
+        yxfPythonJson(json.out, "'\\n'.join([o['verdict'], str(o['status'])] + "
+                                "[f['result'] + ' ' + f['path'] + ': ' + f['reason'] for f in o['files']])");
+    ASSERT_EQ(parsed.status, 0) << json.out << parsed.err;
+    EXPECT_EQ(parsed.out, "a recorded file differs\n1\n"
+                          "FAILED top.txt: it is a folder, not a regular file\n"
+                          "FAILED Payload/readme.txt: it is a FIFO, not a regular file\n"
+                          "MISSING Payload/sub/deep.txt: it does not exist\n");
+
+    // show and verify refuse a FIFO named as the information file itself, at once.
+    const yxsToolRun info = bounded({"verify", readme});
+    EXPECT_EQ(info.status, 2);
+    EXPECT_EQ(info.err, "kelinfo: cannot read " + readme + ": it is a FIFO, not a regular file\n");
+}
+
+// --json of a product whose files all match.
+TEST_F(KelinfoTest, VerifyJsonOfAGenuineProduct)
+{
+    ASSERT_EQ(Kelinfo({"create", "--root", m_product, "--output", m_info}).status, 0);
+    const yxsToolRun json = Kelinfo({"verify", "--json", m_info});
+    EXPECT_EQ(json.status, 0);
+    const yxsToolRun parsed = yxfPythonJson(
+        json.out, "'\\n'.join([o['file'], o['verdict'], str(o['status'])] + [f['result'] + ' ' + f['path'] + "
+                  "('' if f['reason'] == '' else ': ') for f in o['files']])");
+    ASSERT_EQ(parsed.status, 0) << json.out << parsed.err;
+    EXPECT_EQ(parsed.out, m_info + "\nevery recorded file matches\n0\n" + Kelinfo({"verify", m_info}).out);
 }

@@ -1,6 +1,7 @@
 #include "kelToolCli.h"
 
 #include "kelBuildSettings.h"
+#include "kelToolText.h"
 
 #include <getopt.h>
 
@@ -75,13 +76,13 @@ int Parse(const kelsTOOL& tool, int argc, char** argv, const std::vector<kelsTOO
 int UsageError(const kelsTOOL& tool, const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\nusage: %s\nTry '%s --help' for more information.\n", tool.name,
-                 message.c_str(), tool.usage, tool.name);
+                 Printable(message).c_str(), tool.usage, tool.name);
     return kelEXIT_USAGE;
 }
 
 void Error(const kelsTOOL& tool, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", tool.name, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", tool.name, Printable(message).c_str());
 }
 
 void SystemError(const kelsTOOL& tool, const std::string& message, int error)
@@ -89,7 +90,7 @@ void SystemError(const kelsTOOL& tool, const std::string& message, int error)
     if (error == 0) {
         Error(tool, message);
     } else {
-        std::fprintf(stderr, "%s: %s: %s\n", tool.name, message.c_str(), std::strerror(error));
+        std::fprintf(stderr, "%s: %s: %s\n", tool.name, Printable(message).c_str(), std::strerror(error));
     }
 }
 

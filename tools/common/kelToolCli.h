@@ -38,6 +38,8 @@ using kelOptionHandler = std::function<std::string(int id, const char* value)>;
 int Parse(const kelsTOOL& tool, int argc, char** argv, const std::vector<kelsTOOL_OPTION>& options,
           const kelOptionHandler& handler, std::vector<std::string>& operands);
 
+// Messages are printed through Printable (kelToolText.h): the file names and texts from outside
+// that they quote cannot drive a terminal.
 // "<tool>: <message>", the synopsis and a pointer to --help, on standard error; returns 2.
 int UsageError(const kelsTOOL& tool, const std::string& message);
 

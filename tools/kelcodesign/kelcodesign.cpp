@@ -1,12 +1,14 @@
 // kelcodesign: signs files, removes, shows and verifies their signatures. All signing and
 // checking is the code-signature layer's; this file only speaks to people.
 #include "kelToolCli.h"
+#include "kelToolJson.h"
+#include "kelToolText.h"
 #include "plat/yxFdIo.h"
+#include "plat/yxFileKind.h"
 #include "plat/yxcCodeSign.h"
 #include "plat/yxcCodeSigner.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 using namespace yx::plat;
@@ -40,9 +40,9 @@ const kelsTOOL kTool = {
     "                   [--timestamp URL] --output FILE.sig FILE.cd\n"
     "       kelcodesign attach [--force] [--output OUT] FILE FILE.sig\n"
     "       kelcodesign remove [--output OUT] FILE\n"
-    "       kelcodesign show FILE\n"
+    "       kelcodesign show [--json] FILE\n"
     "       kelcodesign verify [--requirement TEXT] [--anchor CA.pem] [--consider-expiration]\n"
-    "                   [--timestamp-anchor TSA-CA.pem] FILE...",
+    "                   [--timestamp-anchor TSA-CA.pem] [--json] FILE...",
     "\n"
     "Signs files with an appended CMS signature, removes, shows and verifies signatures.\n"
     "\n"
@@ -76,6 +76,8 @@ const kelsTOOL kTool = {
     "                          validity dates are never grounds for refusal)\n"
     "  --timestamp-anchor CA.pem\n"
     "                          verify: check the signature's timestamp against this root\n"
+    "  --json                  show, verify: one JSON object per file on one line, with the\n"
+    "                          fields the text shows (kelcodesign(1) names the keys)\n"
     "  -h, --help              this text\n"
     "      --version           the program's version\n"
     "\n"
@@ -85,7 +87,9 @@ const kelsTOOL kTool = {
     "     chain, bad timestamp, expired when asked), or signing failed\n"
     "  2  usage error, or input that cannot be read\n"
     "  3  show, verify: the signature is valid but does not meet the requirement\n"
-    "verify with several files ends with the worst: 2 before 1 before 3.\n",
+    "verify with several files ends with the worst: 2 before 1 before 3.\n"
+    "Text from a file or a certificate is printed with control characters, DEL, C1 controls\n"
+    "and bytes that are not UTF-8 as \\xHH.\n",
 };
 
 enum OptionId {
@@ -100,6 +104,7 @@ enum OptionId {
     kPassin,
     kTimestamp,
     kTimestampAnchor,
+    kJson,
 };
 
 const std::map<int, const char*> kNames = {
@@ -114,6 +119,7 @@ const std::map<int, const char*> kNames = {
     {kPassin, "--passin"},
     {kTimestamp, "--timestamp"},
     {kTimestampAnchor, "--timestamp-anchor"},
+    {kJson, "--json"},
 };
 
 struct Args {
@@ -123,17 +129,18 @@ struct Args {
     std::string Get(int id) const { return Has(id) ? options.at(id) : std::string(); }
 };
 
-// The reason a file cannot be read, in the system's words where it has some.
+// The reason a file cannot be read: the system's words, or what the file is when it is not a
+// regular file.
+std::string FileErrorText(const std::string& file, const std::string& doing)
+{
+    std::string why;
+    const yx::plat::yxcFd fd(yx::plat::yxfOpenRegularFile(file, &why));
+    return "cannot " + doing + " " + file + ": " + (fd.IsOpen() ? std::string("it is too large") : why);
+}
+
 void FileError(const std::string& file, const std::string& doing)
 {
-    const yx::plat::yxcFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.IsOpen()) {
-        SystemError(kTool, "cannot " + doing + " " + file, errno);
-        return;
-    }
-    struct stat st;
-    const bool regular = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
-    Error(kTool, "cannot " + doing + " " + file + (regular ? ": it is too large" : ": not a regular file"));
+    Error(kTool, FileErrorText(file, doing));
 }
 
 // The exit status of a check's result.
@@ -158,14 +165,35 @@ int Worst(int a, int b)
     return kRank[a] >= kRank[b] ? a : b;
 }
 
+// Why a check failed, as a sentence of its own.
+std::string ReasonOf(yxeSignStatus status, const std::string& detail)
+{
+    return detail.empty() ? yxfSignStatusMessage(status) : detail;
+}
+
+// The failure on standard error: "<file>: <reason>", or why the file cannot be read.
 int Failed(const std::string& file, yxeSignStatus status, const std::string& detail = std::string())
 {
     if (status == yxeSignStatus::NoFile) {
         FileError(file, "read");
     } else {
-        Error(kTool, file + ": " + (detail.empty() ? yxfSignStatusMessage(status) : detail));
+        Error(kTool, file + ": " + ReasonOf(status, detail));
     }
     return StatusOf(status);
+}
+
+// The fields every --json object of show and verify has: the file, the verification's result
+// ("valid" or "FAILED"), its reason ("" when valid) and the exit status it stands for.
+nlohmann::json Outcome(const std::string& file, yxeSignStatus status, const std::string& detail)
+{
+    nlohmann::json object;
+    object["file"] = JsonText(file);
+    object["verification"] = status == yxeSignStatus::Ok ? "valid" : "FAILED";
+    object["reason"] = status == yxeSignStatus::Ok       ? nlohmann::json("")
+                       : status == yxeSignStatus::NoFile ? JsonText(FileErrorText(file, "read"))
+                                                         : JsonText(ReasonOf(status, detail));
+    object["status"] = StatusOf(status);
+    return object;
 }
 
 // The folder of a path that is to be written must let us create the file beside it.
@@ -182,11 +210,12 @@ bool CheckWritable(const std::string& path)
 
 bool CheckReadable(const std::string& path)
 {
-    if (access(path.c_str(), R_OK) != 0) {
-        SystemError(kTool, "cannot read " + path, errno);
-        return false;
+    std::string why;
+    const yx::plat::yxcFd fd(yx::plat::yxfOpenRegularFile(path, &why));
+    if (!fd.IsOpen()) {
+        Error(kTool, "cannot read " + path + ": " + why);
     }
-    return true;
+    return fd.IsOpen();
 }
 
 // The first line read from fd, bounded; false when nothing could be read.
@@ -386,33 +415,61 @@ int Remove(const Args& args)
 
 // Everything the block states about its certificates and time. Validity dates are shown, not
 // judged: they are no grounds for refusal unless verify is asked to consider them.
-void PrintDescription(const yxcStaticCode& code)
+void PrintDescription(const yxsSignatureDescription& d)
 {
-    yxsSignatureDescription d;
-    code.CopyClaimedDescription(d);
-    std::printf("signing time: %s\n",
-                d.signingTime.empty() ? "(not stated)" : (d.signingTime + " (the signer's claim)").c_str());
+    std::printf("signing time: %s\n", d.signingTime.empty()
+                                          ? "(not stated)"
+                                          : (Printable(d.signingTime) + " (the signer's claim)").c_str());
     if (d.timestampTime.empty()) {
         std::printf("timestamp: none\n");
     } else {
-        std::printf("timestamp: %s by %s (verify --timestamp-anchor checks it)\n", d.timestampTime.c_str(),
-                    d.timestampAuthority.empty() ? "an unnamed authority" : d.timestampAuthority.c_str());
+        std::printf(
+            "timestamp: %s by %s (verify --timestamp-anchor checks it)\n", Printable(d.timestampTime).c_str(),
+            d.timestampAuthority.empty() ? "an unnamed authority" : Printable(d.timestampAuthority).c_str());
     }
     for (size_t i = 0; i < d.certificates.size(); ++i) {
         const yxsCertificateDescription& c = d.certificates[i];
         std::printf("certificate %zu%s:\n  subject: %s\n  issuer: %s\n  serial: %s\n  sha256: %s\n"
                     "  not before: %s\n  not after: %s\n",
-                    i, i == 0 ? " (signer)" : "", c.subject.c_str(), c.issuer.c_str(), c.serial.c_str(),
-                    c.sha256.c_str(), c.notBefore.c_str(), c.notAfter.c_str());
+                    i, i == 0 ? " (signer)" : "", Printable(c.subject).c_str(), Printable(c.issuer).c_str(),
+                    Printable(c.serial).c_str(), Printable(c.sha256).c_str(), Printable(c.notBefore).c_str(),
+                    Printable(c.notAfter).c_str());
+    }
+}
+
+// The same as JSON fields of object; a missing claim is null.
+void DescribeJson(const yxsSignatureDescription& d, nlohmann::json& object)
+{
+    object["signing_time"] = d.signingTime.empty() ? nlohmann::json() : JsonText(d.signingTime);
+    object["timestamp"] = nlohmann::json();
+    if (!d.timestampTime.empty()) {
+        object["timestamp"] = {
+            {"time", JsonText(d.timestampTime)},
+            {"authority", d.timestampAuthority.empty() ? nlohmann::json() : JsonText(d.timestampAuthority)}};
+    }
+    object["certificates"] = nlohmann::json::array();
+    for (size_t i = 0; i < d.certificates.size(); ++i) {
+        const yxsCertificateDescription& c = d.certificates[i];
+        object["certificates"].push_back({{"signer", i == 0},
+                                          {"subject", JsonText(c.subject)},
+                                          {"issuer", JsonText(c.issuer)},
+                                          {"serial", JsonText(c.serial)},
+                                          {"sha256", JsonText(c.sha256)},
+                                          {"not_before", JsonText(c.notBefore)},
+                                          {"not_after", JsonText(c.notAfter)}});
     }
 }
 
 int Show(const Args& args)
 {
     const std::string& file = args.operands[1];
+    const bool json = args.Has(kJson);
     std::unique_ptr<yxcStaticCode> code;
     const yxeSignStatus opened = yxcStaticCode::CreateWithPath(file, code);
     if (opened != yxeSignStatus::Ok) {
+        if (json) {
+            PrintJson(Outcome(file, opened, ""));
+        }
         return Failed(file, opened);
     }
     yxSigningInformation info;
@@ -420,31 +477,47 @@ int Show(const Args& args)
     std::string detail;
     const yxeSignStatus status =
         code->CheckValidityWithOptions(info[yxSIGN_INFO_REQUIREMENTS], yxsCheckOptions(), detail);
+    yxsSignatureDescription description;
+    code->CopyClaimedDescription(description);
+    if (json) {
+        nlohmann::json object = Outcome(file, status, detail);
+        object["signer"] = JsonText(info[yxSIGN_INFO_SIGNER]);
+        object["identifier"] = JsonText(info[yxSIGN_INFO_IDENTIFIER]);
+        object["teamid"] = JsonText(info[yxSIGN_INFO_TEAMID]);
+        object["requirements"] = JsonText(info[yxSIGN_INFO_REQUIREMENTS]);
+        DescribeJson(description, object);
+        return PrintJson(object) ? StatusOf(status) : kUnreadable;
+    }
     if (status == yxeSignStatus::Ok) {
         std::printf(
             "verification: valid (signature, certificate chain, file contents and designated requirement)\n");
     } else {
         std::printf("verification: FAILED: %s\n"
                     "(what follows is what the signature states; none of it is vouched for)\n",
-                    detail.empty() ? yxfSignStatusMessage(status) : detail.c_str());
+                    Printable(ReasonOf(status, detail)).c_str());
     }
     std::printf("signer: %s\nidentifier: %s\nteamid: %s\nrequirements: %s\n",
-                info[yxSIGN_INFO_SIGNER].c_str(), info[yxSIGN_INFO_IDENTIFIER].c_str(),
-                info[yxSIGN_INFO_TEAMID].c_str(), info[yxSIGN_INFO_REQUIREMENTS].c_str());
-    PrintDescription(*code);
+                Printable(info[yxSIGN_INFO_SIGNER]).c_str(), Printable(info[yxSIGN_INFO_IDENTIFIER]).c_str(),
+                Printable(info[yxSIGN_INFO_TEAMID]).c_str(),
+                Printable(info[yxSIGN_INFO_REQUIREMENTS]).c_str());
+    PrintDescription(description);
     return StatusOf(status);
 }
 
 // A root certificate given on the command line, as PEM text; false, reported, otherwise.
 bool ReadAnchor(const std::string& path, std::string& pem)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf())) {
-        SystemError(kTool, "cannot read " + path, errno);
+    // A certificate chain's PEM text is a few kilobytes; what reaches this bound is none.
+    constexpr size_t kAnchorMax = 1 << 20;
+    std::string why;
+    const yx::plat::yxcFd fd(yx::plat::yxfOpenRegularFile(path, &why));
+    pem.assign(kAnchorMax + 1, '\0');
+    size_t got = 0;
+    if (!fd.IsOpen() || !yx::plat::yxfReadAtMost(fd.Get(), &pem[0], pem.size(), got)) {
+        Error(kTool, "cannot read " + path + ": " + (fd.IsOpen() ? std::string(std::strerror(errno)) : why));
         return false;
     }
-    pem = text.str();
+    pem.resize(got);
     if (!yxfIsCertificatePem(pem)) {
         Error(kTool, path + " holds no PEM certificate");
         return false;
@@ -452,12 +525,28 @@ bool ReadAnchor(const std::string& path, std::string& pem)
     return true;
 }
 
+// One file's line: "<file>: valid" on standard output or the failure on standard error; with
+// --json its object on standard output, the failure on standard error as well.
+int Verdict(const std::string& file, const Args& args, yxeSignStatus status, const std::string& detail)
+{
+    if (args.Has(kJson) && !PrintJson(Outcome(file, status, detail))) {
+        return kUnreadable;
+    }
+    if (status != yxeSignStatus::Ok) {
+        return Failed(file, status, detail);
+    }
+    if (!args.Has(kJson)) {
+        std::printf("%s: valid\n", Printable(file).c_str());
+    }
+    return 0;
+}
+
 int VerifyOne(const std::string& file, const Args& args, const yxsCheckOptions& options)
 {
     std::unique_ptr<yxcStaticCode> code;
     yxeSignStatus status = yxcStaticCode::CreateWithPath(file, code);
     if (status != yxeSignStatus::Ok) {
-        return Failed(file, status);
+        return Verdict(file, args, status, "");
     }
     std::string requirement = args.Get(kRequirement);
     if (!args.Has(kRequirement)) {
@@ -468,11 +557,7 @@ int VerifyOne(const std::string& file, const Args& args, const yxsCheckOptions& 
     }
     std::string detail;
     status = code->CheckValidityWithOptions(requirement, options, detail);
-    if (status != yxeSignStatus::Ok) {
-        return Failed(file, status, detail);
-    }
-    std::printf("%s: valid\n", file.c_str());
-    return 0;
+    return Verdict(file, args, status, detail);
 }
 
 int Verify(const Args& args)
@@ -528,9 +613,9 @@ std::string CheckCommand(const Args& args, const Command*& out)
           "FILE.cd"}},
         {"attach", {Attach, {kForce, kOutput}, {}, 2, 2, "FILE and FILE.sig"}},
         {"remove", {Remove, {kOutput}, {}, 1, 1, "FILE"}},
-        {"show", {Show, {}, {}, 1, 1, "FILE"}},
+        {"show", {Show, {kJson}, {}, 1, 1, "FILE"}},
         {"verify",
-         {Verify, {kRequirement, kAnchor, kConsiderExpiration, kTimestampAnchor}, {}, 1, 0, "FILE"}},
+         {Verify, {kRequirement, kAnchor, kConsiderExpiration, kTimestampAnchor, kJson}, {}, 1, 0, "FILE"}},
     };
     if (args.operands.empty()) {
         return "no command given";
@@ -580,7 +665,8 @@ int main(int argc, char** argv)
          {"consider-expiration", false, kConsiderExpiration},
          {"passin", true, kPassin},
          {"timestamp", true, kTimestamp},
-         {"timestamp-anchor", true, kTimestampAnchor}},
+         {"timestamp-anchor", true, kTimestampAnchor},
+         {"json", false, kJson}},
         [&](int id, const char* value) {
             if (!args.options.emplace(id, value != nullptr ? value : "").second) {
                 return std::string("option '") + kNames.at(id) + "' given twice";

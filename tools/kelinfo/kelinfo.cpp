@@ -6,8 +6,11 @@
 #include "kelInfoCheck.h"
 #include "kelInfoCreate.h"
 #include "kelToolCli.h"
+#include "kelToolJson.h"
+#include "kelToolText.h"
 #include "kelcUtil.h"
 #include "plat/yxFdIo.h"
+#include "plat/yxFileKind.h"
 #include "yxCore/yxcPathUtil.h"
 #include "yxCore/yxfCore.h"
 #include "yxcZqCryptoManager.h"
@@ -35,11 +38,11 @@ const kelsTOOL kTool = {
     "kelinfo",
     "kelinfo [--module PATH] create --root DIR --output FILE [--program NAME=SUBDIR]... [--version V]\n"
     "       kelinfo [--module PATH] show [--list] FILE\n"
-    "       kelinfo [--module PATH] verify [--changed] FILE\n"
+    "       kelinfo [--module PATH] verify [--changed] [--json] FILE\n"
     "       kelinfo [--module PATH] version get|remove [--program NAME] FILE-IN-PRODUCT\n"
     "       kelinfo [--module PATH] version set [--program NAME] FILE-IN-PRODUCT VERSION\n"
     "       kelinfo [--module PATH] version up [--program NAME] FILE-IN-PRODUCT major|minor|build|revision\n"
-    "       kelinfo check [--product DIR] [--quiet]",
+    "       kelinfo check [--product DIR] [--quiet] [--json]",
     "\n"
     "Makes, shows and checks a product's encrypted installation information.\n"
     "\n"
@@ -65,6 +68,8 @@ const kelsTOOL kTool = {
     "  --changed               verify: only the files that differ\n"
     "  --product DIR           check: the product folder (default: " KEL_SETTING_PRODUCT_DIR ")\n"
     "  --quiet                 check: print only what is not ok\n"
+    "  --json                  verify, check: one JSON object on one line instead of the text\n"
+    "                          (kelinfo(1) names its keys)\n"
     "  -h, --help              this text\n"
     "      --version           the program's version (as the only argument)\n"
     "\n"
@@ -73,10 +78,23 @@ const kelsTOOL kTool = {
     "  1  verify: a file is FAILED or MISSING; version: no verified record, or it was not written;\n"
     "     create: the information file could not be written; check: the helper would refuse\n"
     "  2  usage error, or input that cannot be read (module, information file, folder tree);\n"
-    "     check: not run as root\n",
+    "     check: not run as root\n"
+    "Text from a file, an information file, a certificate or a file name is printed with control\n"
+    "characters, DEL, C1 controls and bytes that are not UTF-8 as \\xHH.\n",
 };
 
-enum OptionId { kModule = 1, kRoot, kOutput, kProgram, kSetVersion, kList, kChanged, kProduct, kQuiet };
+enum OptionId {
+    kModule = 1,
+    kRoot,
+    kOutput,
+    kProgram,
+    kSetVersion,
+    kList,
+    kChanged,
+    kProduct,
+    kQuiet,
+    kJson
+};
 
 struct Options {
     std::string module = kel::cmn::kelZQ_CRYPTO_LIB_PATH;
@@ -90,13 +108,12 @@ struct Options {
 // Copies a regular file to a new file at to (mode 0600); false when it cannot.
 bool CopyRegularFile(const std::string& from, const std::string& to)
 {
-    yx::plat::yxcFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    yx::plat::yxcFd in(yx::plat::yxfOpenRegularFile(from));
     if (!in.IsOpen()) {
         return false;
     }
-    struct stat st;
     yx::plat::yxcFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    bool ok = out.IsOpen() && fstat(in.Get(), &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = out.IsOpen();
     char buffer[65536];
     while (ok) {
         size_t got = 0;
@@ -167,16 +184,12 @@ private:
 
 bool CheckReadable(const std::string& path)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        SystemError(kTool, "cannot read " + path, errno);
-        return false;
+    std::string why;
+    const yx::plat::yxcFd fd(yx::plat::yxfOpenRegularFile(path, &why));
+    if (!fd.IsOpen()) {
+        Error(kTool, "cannot read " + path + ": " + why);
     }
-    if (!S_ISREG(st.st_mode)) {
-        Error(kTool, "cannot read " + path + ": not a regular file");
-        return false;
-    }
-    return true;
+    return fd.IsOpen();
 }
 
 std::string NotDecrypted(const std::string& file, const Options& options)
@@ -246,7 +259,12 @@ int Show(const Options& options, const std::string& file)
             Error(kTool, NotDecrypted(file, options));
             return kUnreadable;
         }
-        std::fputs(text.c_str(), stdout);
+        // The document's own lines stay lines; everything within them is escaped.
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            std::printf("%s%s", Printable(text.substr(at, end - at)).c_str(), end < text.size() ? "\n" : "");
+            at = end + 1;
+        }
         return 0;
     }
     std::vector<kelsFILE_RECORD> records;
@@ -255,8 +273,9 @@ int Show(const Options& options, const std::string& file)
         return kUnreadable;
     }
     for (const kelsFILE_RECORD& record : records) {
-        std::printf("%s\t%s\t%s\t%s\n", record.program.c_str(), Relative(record.path, base).c_str(),
-                    record.version.c_str(), record.hash.c_str());
+        std::printf("%s\t%s\t%s\t%s\n", Printable(record.program).c_str(),
+                    Printable(Relative(record.path, base)).c_str(), Printable(record.version).c_str(),
+                    Printable(record.hash).c_str());
     }
     return 0;
 }
@@ -272,20 +291,44 @@ int Verify(const Options& options, const std::string& file)
     if (!ReadRecords(module, options, file, records, base)) {
         return kUnreadable;
     }
+    const bool json = options.Has(kJson);
+    nlohmann::json listed = nlohmann::json::array();
     bool allMatch = true;
     for (const kelsFILE_RECORD& record : records) {
+        // What is not a regular file is named as what it is, and is never opened in a way that
+        // could block (a FIFO) or take a terminal.
         struct stat st;
+        std::string why;
         const char* verdict = "OK";
         if (lstat(record.path.c_str(), &st) != 0 && errno == ENOENT) {
             verdict = "MISSING";
+            why = "it does not exist";
+        } else if (!yx::plat::yxcFd(yx::plat::yxfOpenRegularFile(record.path, &why)).IsOpen()) {
+            verdict = "FAILED";
+            Error(kTool, record.path + ": " + why);
         } else if (!kelcUtil::IsHashAccepted(record, kelcUtil::GetFileHash(record.path))) {
             verdict = "FAILED";
+            why = "its contents are not the recorded ones (SHA-256)";
         }
         const bool ok = verdict[0] == 'O';
         allMatch = allMatch && ok;
-        if (!ok || !options.Has(kChanged)) {
-            std::printf("%s %s\n", verdict, Relative(record.path, base).c_str());
+        if (ok && options.Has(kChanged)) {
+            continue;
         }
+        if (json) {
+            listed.push_back({{"program", JsonText(record.program)},
+                              {"path", JsonText(Relative(record.path, base))},
+                              {"result", verdict},
+                              {"reason", JsonText(why)}});
+        } else {
+            std::printf("%s %s\n", verdict, Printable(Relative(record.path, base)).c_str());
+        }
+    }
+    if (json && !PrintJson({{"file", JsonText(file)},
+                            {"files", listed},
+                            {"verdict", allMatch ? "every recorded file matches" : "a recorded file differs"},
+                            {"status", allMatch ? 0 : kDiffers}})) {
+        return kUnreadable;
     }
     return allMatch ? 0 : kDiffers;
 }
@@ -306,7 +349,7 @@ int Version(const Options& options)
         yx::cmn::yxString version;
         done = util.GetVersion(file, program, version);
         if (done) {
-            std::printf("%s\n", version.c_str());
+            std::printf("%s\n", Printable(version).c_str());
             return 0;
         }
         Error(kTool, file + " has no version record in " + info + ", or no longer matches its recorded hash");
@@ -346,9 +389,9 @@ std::string CheckCommand(const Options& options)
     static const std::map<std::string, Command> commands = {
         {"create", {{kRoot, kOutput, kProgram, kSetVersion}, {kRoot, kOutput}, 1}},
         {"show", {{kList}, {}, 2}},
-        {"verify", {{kChanged}, {}, 2}},
+        {"verify", {{kChanged, kJson}, {}, 2}},
         {"version", {{kProgram}, {}, 0}},
-        {"check", {{kProduct, kQuiet}, {}, 1}},
+        {"check", {{kProduct, kQuiet, kJson}, {}, 1}},
     };
     if (options.operands.empty()) {
         return "no command given";
@@ -360,9 +403,9 @@ std::string CheckCommand(const Options& options)
     }
     const Command& command = it->second;
     static const std::map<int, const char*> names = {
-        {kRoot, "--root"},          {kOutput, "--output"}, {kProgram, "--program"},
-        {kSetVersion, "--version"}, {kList, "--list"},     {kChanged, "--changed"},
-        {kProduct, "--product"},    {kQuiet, "--quiet"},   {kModule, "--module"}};
+        {kRoot, "--root"},     {kOutput, "--output"},   {kProgram, "--program"}, {kSetVersion, "--version"},
+        {kList, "--list"},     {kChanged, "--changed"}, {kProduct, "--product"}, {kQuiet, "--quiet"},
+        {kModule, "--module"}, {kJson, "--json"}};
     for (const auto& [id, values] : options.given) {
         // The check finds the module where the helper finds it, in the product folder.
         if (id == kModule && name != "check") {
@@ -440,7 +483,7 @@ int main(int argc, char** argv)
     std::vector<kelsTOOL_OPTION> table = {
         {"module", true, kModule},   {"root", true, kRoot},    {"output", true, kOutput},
         {"program", true, kProgram}, {"list", false, kList},   {"changed", false, kChanged},
-        {"product", true, kProduct}, {"quiet", false, kQuiet},
+        {"product", true, kProduct}, {"quiet", false, kQuiet}, {"json", false, kJson},
     };
     if (versionValue) {
         table.push_back({"version", true, kSetVersion});
@@ -482,7 +525,8 @@ int main(int argc, char** argv)
             Error(kTool, "check must be run as root, as the helper runs");
             return kUnreadable;
         }
-        return kelfRunInfoCheck(options.Has(kProduct) ? options.One(kProduct) : "", options.Has(kQuiet));
+        return kelfRunInfoCheck(options.Has(kProduct) ? options.One(kProduct) : "", options.Has(kQuiet),
+                                options.Has(kJson));
     }
     return Version(options);
 }

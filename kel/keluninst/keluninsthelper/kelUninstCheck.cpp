@@ -5,6 +5,7 @@
 #include "kelUninstRun.h"
 #include "kelcUtil.h"
 #include "plat/yxServiceHost.h"
+#include "plat/yxSvcProcess.h"
 #include "plat/yxSvcUnit.h"
 #include "plat/yxcTrustedOwners.h"
 #include "yxCore/yxcPathUtil.h"
@@ -252,6 +253,23 @@ std::vector<kelsUNINSTCHECK> kelfCheckUninstRequest(const std::string& productDi
     CheckUninstaller(paths, trace, openFault, infoRead, uninst);
     CheckService(runDir, service);
     return {trust, module, info, uninst, service};
+}
+
+std::vector<kelsRUNNING_HELPER> kelfRunningHelpers(const std::string& productDir)
+{
+    const Paths paths = PathsFor(productDir);
+    std::vector<kelsRUNNING_HELPER> helpers;
+    for (const yx::plat::yxsRunningProcess& process : yx::plat::yxfProcessesRunning(KEL_CHECK_HELPER_EXE)) {
+        kelsRUNNING_HELPER helper;
+        helper.pid = static_cast<int>(process.pid);
+        helper.started = process.startedText;
+        helper.executableReplaced = process.executableReplaced;
+        const yx::plat::yxsMappedFile module = yx::plat::yxfProcessMapsFile(process.pid, paths.module);
+        helper.holdsModule = module.found;
+        helper.moduleReplaced = module.found && !module.sameFile;
+        helpers.push_back(helper);
+    }
+    return helpers;
 }
 
 bool kelfWouldServe(const std::vector<kelsUNINSTCHECK>& checks)

@@ -30,5 +30,20 @@ struct kelsUNINSTCHECK {
 // the helper's order: trusted owners, module, information file, uninstaller, service.
 std::vector<kelsUNINSTCHECK> kelfCheckUninstRequest(const std::string& productDir, const std::string& runDir);
 
+// A helper process running now. A helper verifies and loads the module once, at its first
+// request, and serves with it until it ends (a failed request unloads it): what the checks say
+// is what a freshly started helper would decide, not what this one does.
+struct kelsRUNNING_HELPER {
+    int pid = 0;
+    std::string started;             // "2026-12-14 10:00:00 UTC"; "" when unknown
+    bool holdsModule = false;        // it has the module mapped
+    bool moduleReplaced = false;     // and that is no longer the file at the module's path
+    bool executableReplaced = false; // its own executable was replaced since it started
+};
+
+// The helpers that run now for the product folder productDir (as kelfCheckUninstRequest takes
+// it): the processes of this helper's executable. Only root sees them all.
+std::vector<kelsRUNNING_HELPER> kelfRunningHelpers(const std::string& productDir);
+
 // Whether the helper would serve the genuine client: no check failed.
 bool kelfWouldServe(const std::vector<kelsUNINSTCHECK>& checks);

@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <string>
 
 using kelutiltest::ProductTree;
@@ -65,6 +73,40 @@ TEST(Measure, UnreadablePaths)
         EXPECT_EQ(kelcUtil::GetFileHashWithOutSign(path), "") << path;
         EXPECT_EQ(kelcUtil::GetFileSize(path), 0u) << path;
     }
+}
+
+// What is not a regular file has no measure, and measuring it never waits: a FIFO without a
+// writer (which a blocking open would wait on for good), one with a writer that never writes
+// (which a blocking read would wait on), a socket, a folder, a device.
+TEST(Measure, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    ProductTree tree;
+    const std::string fifo = tree.Path("fifo");
+    const std::string held = tree.Path("held");
+    const std::string socketPath = tree.Path("socket");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(held.c_str(), 0644), 0);
+    const int reader = open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = open(held.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    tree.WriteFile("folder/file", "x");
+
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& path : {fifo, held, socketPath, tree.Path("folder"), std::string("/dev/zero")}) {
+        EXPECT_EQ(kelcUtil::GetFileHash(path), "") << path;
+        EXPECT_EQ(kelcUtil::GetFileHashWithOutSign(path), "") << path;
+        EXPECT_EQ(kelcUtil::GetFileSize(path), 0u) << path;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    close(listener);
+    close(writer);
+    close(reader);
 }
 
 } // namespace

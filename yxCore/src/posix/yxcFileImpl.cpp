@@ -41,6 +41,9 @@ bool ToOpenFlags(uint32_t options, int32_t& flags)
     if ((options & yxFILE_TRUNCATE) != 0) {
         flags |= O_TRUNC;
     }
+    if ((options & yxFILE_REGULAR_ONLY) != 0) {
+        flags |= O_NONBLOCK | O_NOCTTY;
+    }
     // The helper runs other programs; none of them may inherit our files.
     flags |= O_CLOEXEC;
     return true;
@@ -92,6 +95,13 @@ bool yxcFileImpl::Open(const yxString& path, uint32_t options)
     m_nCreateMode = kCreateMode;
     const int fd = ::open(path.c_str(), flags, static_cast<mode_t>(m_nCreateMode));
     if (fd == -1) {
+        return false;
+    }
+    struct stat st {};
+    if ((options & yxFILE_REGULAR_ONLY) != 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        const int error = st.st_mode == 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        static_cast<void>(::close(fd));
+        errno = error;
         return false;
     }
     m_nHandle = fd;

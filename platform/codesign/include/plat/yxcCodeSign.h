@@ -96,7 +96,8 @@ struct yxsCheckOptions {
     std::string timestampAnchorPem;
 };
 
-// One certificate embedded in a block, as text for people.
+// One certificate embedded in a block, as text for people. Names are UTF-8 as the certificate
+// states them, control characters included: a printer escapes them.
 struct yxsCertificateDescription {
     std::string subject;
     std::string issuer;

@@ -294,10 +294,13 @@ yxeSignStatus yxfCmsVerify(const std::vector<uint8_t>& der, std::vector<yxsCertF
 
 namespace {
 
+// A name as one UTF-8 line. Its characters are left as they are, controls included: whoever
+// shows the text escapes it in the one form it uses for every text from outside.
 std::string OneLine(X509_NAME* name)
 {
     std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
-    if (!out || X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+    if (!out || X509_NAME_print_ex(out.get(), name, 0,
+                                   XN_FLAG_ONELINE & ~(ASN1_STRFLGS_ESC_MSB | ASN1_STRFLGS_ESC_CTRL)) < 0) {
         return std::string();
     }
     char* text = nullptr;
@@ -386,14 +389,7 @@ bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, 
         if (CMS_SignerInfo_cert_cmp(si, cert) != 0) {
             continue;
         }
-        std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
-        if (!out || X509_NAME_print_ex(out.get(), X509_get_subject_name(cert), 0,
-                                       XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0) {
-            return false;
-        }
-        char* text = nullptr;
-        const long n = BIO_get_mem_data(out.get(), &text);
-        subject.assign(text ? text : "", n > 0 ? static_cast<size_t>(n) : 0);
+        subject = OneLine(X509_get_subject_name(cert));
         ous = FactsOf(cert).subjectOUs;
         return true;
     }

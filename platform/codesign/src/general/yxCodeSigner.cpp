@@ -1,6 +1,7 @@
 #include "plat/yxcCodeSigner.h"
 
 #include "plat/yxFdIo.h"
+#include "plat/yxFileKind.h"
 #include "plat/yxcCodeSign.h"
 #include "yxCmsBlock.h"
 #include "yxCodeDirectory.h"
@@ -39,8 +40,13 @@ struct Identity {
 
 bool LoadChain(const std::string& chainPem, Identity& id)
 {
-    std::unique_ptr<BIO, BioFree> chainBio(BIO_new_file(chainPem.c_str(), "r"));
+    // A regular file only, opened so that a FIFO or a terminal at the path cannot hold us up.
+    const int fd = yx::plat::yxfOpenRegularFile(chainPem);
+    std::unique_ptr<BIO, BioFree> chainBio(fd >= 0 ? BIO_new_fd(fd, BIO_CLOSE) : nullptr);
     if (!chainBio) {
+        if (fd >= 0) {
+            close(fd);
+        }
         return false;
     }
     id.leaf.reset(PEM_read_bio_X509(chainBio.get(), nullptr, nullptr, nullptr));

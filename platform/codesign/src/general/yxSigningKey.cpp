@@ -5,6 +5,7 @@
 #include "yxSigningKey.h"
 
 #include "plat/yxFdIo.h"
+#include "plat/yxFileKind.h"
 #include "yxOpenSslFree.h"
 
 #include <openssl/bio.h>
@@ -161,8 +162,13 @@ yxcSigningKey::~yxcSigningKey()
 yxeKeyLoad yxcSigningKey::Load(const std::string& source, const std::string* passphrase)
 {
     if (!yxfIsPkcs11Uri(source)) {
-        std::unique_ptr<BIO, BioFree> bio(BIO_new_file(source.c_str(), "r"));
+        // A regular file only, opened so that a FIFO or a terminal at the path cannot hold us up.
+        const int fd = yx::plat::yxfOpenRegularFile(source);
+        std::unique_ptr<BIO, BioFree> bio(fd >= 0 ? BIO_new_fd(fd, BIO_CLOSE) : nullptr);
         if (!bio) {
+            if (fd >= 0) {
+                close(fd);
+            }
             return yxeKeyLoad::Unreadable;
         }
         PassState state{passphrase};

@@ -3,6 +3,8 @@
 // that very state. The check runs first, and must leave the folder exactly as it found it.
 #include "HelperTestSupport.h"
 #include "kelDefine.h"
+#include "yxTestHostileNames.h"
+#include "yxTestJson.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -110,6 +113,30 @@ bool Nothing()
     return true;
 }
 
+// What the text says of each check and of the verdict: its lines, notes and running helpers left
+// out.
+std::string Verdicts(const std::string& output)
+{
+    std::istringstream in(output);
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("    ", 0) != 0 && line.rfind("running helper: ", 0) != 0) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+// The same, as --json says it, read with a real parser.
+const char kJsonVerdicts[] =
+    "''.join(c['name'] + ': ' + c['result'] + ('' if c['result'] == 'ok' else ': ' + "
+    "c['reason']) + '\\n' for c in o['checks']) + 'verdict: ' + "
+    "o['verdict']['sentence']";
+
+// What --json says of the running helpers: "pid holds replaced" per helper.
+const char kJsonHelpers[] = "'\\n'.join('%d %s %s' % (h['pid'], h['holds_module'], h['module_replaced']) "
+                            "for h in o['running_helpers'])";
+
 TEST_F(InfoCheck, GenuineProductPassesAndIsServed)
 {
     const State genuine = {"genuine", ZQCF_PATH, Nothing, "", ""};
@@ -188,6 +215,80 @@ TEST_F(InfoCheck, EachRefusedStateFailsWithItsCauseAndTheHelperRefusesToo)
         ASSERT_NE(at, std::string::npos) << state.name << "\n" << run.output;
         const std::string failed = run.output.substr(at, run.output.find('\n', at) - at);
         EXPECT_NE(failed.find(state.cause), std::string::npos) << state.name << "\n" << run.output;
+    }
+}
+
+// --json carries each check's result and reason and the verdict as the text does, for a genuine
+// product and a failing one. A helper that served holds the module it loaded then, and the check
+// names it, also once root has put another team's module in its place: that helper still holds
+// the genuine one, while a freshly started helper would refuse.
+TEST_F(InfoCheck, JsonAndRunningHelperSayWhatTheTextSays)
+{
+    const State genuine = {"genuine", ZQCF_PATH, Nothing, "", ""};
+    bool served = false;
+    Process helper;
+    const CheckRun before = InState(genuine, helper, served);
+    ASSERT_TRUE(served) << before.output;
+
+    const auto compare = [&](int status, bool replaced) {
+        const CheckRun text = RunCheck();
+        const CheckRun json = RunCheck({"--json"});
+        EXPECT_EQ(text.status, status) << text.output;
+        EXPECT_EQ(json.status, status) << json.output;
+        const yxsToolRun verdicts = yxfPythonJson(json.output, kJsonVerdicts);
+        ASSERT_EQ(verdicts.status, 0) << json.output << verdicts.err;
+        EXPECT_EQ(verdicts.out, Verdicts(text.output)) << text.output;
+        const yxsToolRun helpers = yxfPythonJson(json.output, kJsonHelpers);
+        ASSERT_EQ(helpers.status, 0) << json.output << helpers.err;
+        EXPECT_EQ(helpers.out,
+                  std::to_string(helper.Pid()) + " True " + (replaced ? "True" : "False") + "\n");
+        const std::string line = "running helper: pid " + std::to_string(helper.Pid()) + ", started ";
+        const size_t at = text.output.find(line);
+        ASSERT_NE(at, std::string::npos) << text.output;
+        const std::string said = text.output.substr(at, text.output.find('\n', at) - at);
+        EXPECT_NE(said.find(": it holds the module that it verified and loaded earlier"), std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("no longer the file at the module's path") != std::string::npos, replaced)
+            << said;
+        EXPECT_NE(said.find("the verdict is what a freshly started helper would decide"), std::string::npos)
+            << said;
+    };
+    compare(0, false);
+
+    const std::string next = Paths::Module() + ".next";
+    fs::copy_file(ZQCF_OTHERTEAM_PATH, next);
+    ASSERT_EQ(chmod(next.c_str(), 0755), 0);
+    ASSERT_EQ(rename(next.c_str(), Paths::Module().c_str()), 0);
+    compare(1, true);
+    const CheckRun after = RunCheck();
+    EXPECT_NE(after.output.find("module: FAILED: "), std::string::npos) << after.output;
+}
+
+// A module signed with a certificate whose names carry terminal controls (a title-setting
+// sequence, BEL, the one-byte CSI U+009B): the check prints its team and certificate escaped.
+TEST_F(InfoCheck, TheModulesTeamAndCertificatesArePrintedEscaped)
+{
+    ASSERT_TRUE(BuildSandbox(ZQCF_PATH, KELDEMO_UNINST));
+    const std::string dir = FreshDir();
+    const std::string shown = yxtest::kHostileNameShown;
+    ASSERT_TRUE(yxtest::MakeNamedSigner("openssl", dir, yxtest::kHostileName));
+    const std::string key = dir + "/leaf.key";
+    const std::string cert = dir + "/leaf.pem";
+    const yxsToolRun resigned =
+        yxfRunTool(KELCODESIGN, {"sign", "--force", "--key", key, "--chain", cert, "--identifier", "m",
+                                 "--requirement", "identifier \"m\"", Paths::Module()});
+    ASSERT_EQ(resigned.status, 0) << resigned.err;
+
+    for (const bool json : {false, true}) {
+        const CheckRun run = RunCheck(json ? std::vector<std::string>{"--json"} : std::vector<std::string>{});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_FALSE(yxtest::HoldsRawControl(run.output)) << run.output;
+        // The module's notes, as the text prints them and as JSON carries them.
+        const yxsToolRun notes = yxfPythonJson(run.output, "'\\n'.join(o['checks'][1]['notes'])");
+        const std::string said = json ? notes.out : run.output;
+        EXPECT_NE(said.find("signed by team " + shown + ","), std::string::npos) << said;
+        EXPECT_NE(said.find("certificate CN = \"" + shown + "\", OU = \"" + shown + "\""), std::string::npos)
+            << said;
     }
 }
 
