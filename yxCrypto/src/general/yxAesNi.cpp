@@ -54,9 +54,10 @@ inline void Store(unsigned char* p, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-template <bool Encrypt>
-void CryptBlocks(const uint32_t* roundKeys, int rounds, const unsigned char* src, unsigned char* dst,
-                 size_t blocks)
+// The round count is a template argument, so that the rounds unroll and every round key is an
+// operand of its instruction rather than a loop's load.
+template <bool Encrypt, int rounds>
+void CryptBlocks(const uint32_t* roundKeys, const unsigned char* src, unsigned char* dst, size_t blocks)
 {
     __m128i keys[kMaxRoundKeys];
     LoadKeys(roundKeys, rounds, keys);
@@ -71,6 +72,7 @@ void CryptBlocks(const uint32_t* roundKeys, int rounds, const unsigned char* src
         __m128i b5 = _mm_xor_si128(Load(src + 80), keys[0]);
         __m128i b6 = _mm_xor_si128(Load(src + 96), keys[0]);
         __m128i b7 = _mm_xor_si128(Load(src + 112), keys[0]);
+#pragma GCC unroll 14
         for (int r = 1; r < rounds; ++r) {
             const __m128i k = keys[r];
             b0 = Middle<Encrypt>(b0, k);
@@ -94,12 +96,30 @@ void CryptBlocks(const uint32_t* roundKeys, int rounds, const unsigned char* src
     }
     for (; blocks > 0; --blocks, src += 16, dst += 16) {
         __m128i b = _mm_xor_si128(Load(src), keys[0]);
+#pragma GCC unroll 14
         for (int r = 1; r < rounds; ++r) {
             b = Middle<Encrypt>(b, keys[r]);
         }
         Store(dst, Last<Encrypt>(b, keys[rounds]));
     }
     yxfWipe(keys, sizeof keys);
+}
+
+template <bool Encrypt>
+void CryptBlocks(const uint32_t* roundKeys, int rounds, const unsigned char* src, unsigned char* dst,
+                 size_t blocks)
+{
+    switch (rounds) {
+    case 10:
+        CryptBlocks<Encrypt, 10>(roundKeys, src, dst, blocks);
+        break;
+    case 12:
+        CryptBlocks<Encrypt, 12>(roundKeys, src, dst, blocks);
+        break;
+    default:
+        CryptBlocks<Encrypt, 14>(roundKeys, src, dst, blocks);
+        break;
+    }
 }
 
 } // namespace
