@@ -5,6 +5,7 @@
 # uninst_start_bench and helper_bench, bench/crypto/crypto_bench), run one after another.
 #   bench/helper/table.sh [build dir]          default build/release, built beforehand
 #   YX_TABLE_FILES=500000 YX_TABLE_REQUESTS=5 YX_TABLE_CHECKS=400 bench/helper/table.sh
+#   YX_TABLE_SMOKE=1: every benchmark once at a tiny size (the test command's run; figures mean nothing)
 # The start of the uninstaller needs root (its row says "skipped" otherwise). Do not run it while
 # the helper's tests run: they share the sandbox folder.
 set -euo pipefail
@@ -14,6 +15,13 @@ bench=$build/bench
 files=${YX_TABLE_FILES:-500000}
 requests=${YX_TABLE_REQUESTS:-5}
 checks=${YX_TABLE_CHECKS:-400}
+start_args=()
+request_args=()
+aes_args=(--benchmark_repetitions=5)
+if [ -n "${YX_TABLE_SMOKE:-}" ]; then
+  files=100 requests=1 checks=10 start_args=(1 2) request_args=(1 2)
+  aes_args=(--benchmark_repetitions=1 --benchmark_min_time=0.01)
+fi
 
 work=$(mktemp -d /tmp/yx-helper-table.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -23,12 +31,12 @@ load_before=$(load)
 "$bench/codesign/sendercheck_bench" "$checks" >"$work/sender"
 "$bench/helper/bigproduct_bench" "$files" "$requests" >"$work/big"
 status=0
-"$bench/helper/uninst_start_bench" >"$work/start" || status=$?
+"$bench/helper/uninst_start_bench" "${start_args[@]}" >"$work/start" || status=$?
 if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
   exit "$status"
 fi
-"$bench/helper/helper_bench" >"$work/request"
-"$bench/crypto/crypto_bench" --benchmark_filter='AES256ECB_dec' --benchmark_repetitions=5 \
+"$bench/helper/helper_bench" "${request_args[@]}" >"$work/request"
+"$bench/crypto/crypto_bench" --benchmark_filter='AES256ECB_dec' "${aes_args[@]}" \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
   --benchmark_out="$work/aes.json" --benchmark_out_format=json >/dev/null
 load_after=$(load)
@@ -66,8 +74,9 @@ else:
     rows.append(("uninstaller's start / posix_spawn + waitpid", "skipped (not root)", "<= 1.3", ""))
 request, = grab("request", r"request / sum of parts\s+([\d.]+)")
 row("one request / the sum of its parts", f"{request:.2f}", "<= 1.2", request <= 1.2)
+# One repetition gives no aggregates; then its only run stands for the median.
 medians = {b["run_name"]: b["bytes_per_second"] for b in json.load(open(f"{work}/aes.json"))["benchmarks"]
-           if b.get("aggregate_name") == "median"}
+           if b.get("aggregate_name", "median") == "median"}
 aes = medians["Ours/AES256ECB_dec"] / medians["OpenSSL/AES256ECB_dec"]
 row("AES-256 decryption (ECB, AES-NI) / OpenSSL", f"{aes:.2f}", ">= 1.0", aes >= 1.0)
 
