@@ -15,10 +15,9 @@
 // Do not run it while the helper's tests run: they share the sandbox folder.
 //
 // Measured (release build, 2 shared cores under a load average of about 24): 500,004 records
-// make an information file of 85,671,008 bytes (64% of the 128 MiB cap). One request takes
-// 6.6 s of the helper's CPU time (23 to 28 s wall time on that busy machine), and the helper's
-// peak resident memory is 595 MiB (6 MiB before the first request): the encrypted file, its
-// plaintext and the parsed document are held at once.
+// make an information file of 85,671,008 bytes (64% of the 128 MiB cap). The helper's peak
+// resident memory is 514 MiB against the floor's 513: the text is decrypted in place and
+// released once the parsed document holds it, as the floor does.
 //
 //   bigproduct_bench [files] [requests]
 //   bigproduct_bench --floor INFO MODULE      the floor alone: prints its CPU ms and VmHWM KiB
