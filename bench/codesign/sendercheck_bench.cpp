@@ -2,16 +2,20 @@
 //
 // The genuine client (the signed demo uninstaller) runs as a child, waiting for a reply on a
 // socket nobody answers. Each round times:
-//   check  yxfCheckProcess on that child: the whole sender check, executable read from disk
-//          through /proc (page cache warm);
+//   helper the sender check as the helper makes it (yxfVerifyPeer): the same check in the
+//          reused, deadline-bound checker process, request and verdict over its channel;
+//   check  yxfCheckProcess on that child in this process: the whole sender check, executable
+//          read from disk through /proc (page cache warm);
 //   floor  the least any such check can do: SHA-256 of the client's signed bytes, already in
 //          memory, plus one OpenSSL CMS verification (decode, signature, chain to the anchor)
 //          of its block, also from memory.
-// Prints the medians and check / floor; the target is at most 1.3. Then the check of a sender
+// Prints the medians, helper / floor (target at most 1.15, in wall time and in CPU time, the
+// checker's included) and check / floor (for reference). Then the check of a sender
 // that must be refused cheaply: a 1 GiB copy of the client (its bytes, a hole, its genuine block
 // and trailer), against the genuine client's check.
 //
 //   sendercheck_bench [rounds]      default 400
+#include "plat/yxSenderVerify.h"
 #include "plat/yxcCodeSign.h"
 #include "plat/yxcCodeSigner.h"
 #include "support/BenchStats.h"
@@ -23,6 +27,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -59,6 +64,43 @@ double TimeMs(F&& f)
         std::exit(1);
     }
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of this process and of its reaped children, plus that of a running child (the
+// checker), in milliseconds.
+double CpuMs(pid_t running)
+{
+    timespec self{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &self);
+    double ms = self.tv_sec * 1e3 + self.tv_nsec / 1e6;
+    if (running > 0) {
+        std::ifstream stat("/proc/" + std::to_string(running) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        unsigned long long utime = 0, stime = 0;
+        if (close != std::string::npos &&
+            std::sscanf(text.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                        &utime, &stime) == 2) {
+            ms += 1e3 * static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        }
+    }
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return ms + children.ru_utime.tv_sec * 1e3 + children.ru_utime.tv_usec / 1e3 +
+           children.ru_stime.tv_sec * 1e3 + children.ru_stime.tv_usec / 1e3;
+}
+
+// The checker process the helper's check runs in: this process's child that is not a client.
+pid_t CheckerPid(std::initializer_list<pid_t> clients)
+{
+    std::ifstream list("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    pid_t pid = 0;
+    while (list >> pid) {
+        if (std::find(clients.begin(), clients.end(), pid) == clients.end()) {
+            return pid;
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -158,6 +200,13 @@ int main(int argc, char** argv)
         }
         return status == yxeSignStatus::Ok;
     };
+    const auto helper = [&] {
+        yxsSVCPEER peer;
+        peer.pid = client;
+        peer.uid = geteuid();
+        peer.pidfd = pidfd;
+        return yxfVerifyPeer(peer, kRequirement);
+    };
     unsigned char digest[SHA256_DIGEST_LENGTH];
     const auto sha = [&] { return SHA256(file.data(), original, digest) != nullptr; };
     const auto cms = [&] {
@@ -169,15 +218,24 @@ int main(int argc, char** argv)
     };
 
     for (int i = 0; i < 20; ++i) { // warm up caches and OpenSSL's lazily built tables
+        TimeMs(helper);
         TimeMs(check);
         TimeMs(sha);
         TimeMs(cms);
     }
-    std::vector<double> checks, shas, cmss, floors;
+    const pid_t checker = CheckerPid({client, bigClient});
+    std::vector<double> helpers, checks, shas, cmss, floors;
+    double helperCpu = 0;
+    double floorCpu = 0;
     for (int i = 0; i < rounds; ++i) {
+        double cpu = CpuMs(checker);
+        helpers.push_back(TimeMs(helper));
+        helperCpu += CpuMs(checker) - cpu;
         checks.push_back(TimeMs(check));
+        cpu = CpuMs(checker);
         const double s = TimeMs(sha);
         const double c = TimeMs(cms);
+        floorCpu += CpuMs(checker) - cpu;
         shas.push_back(s);
         cmss.push_back(c);
         floors.push_back(s + c);
@@ -207,14 +265,18 @@ int main(int argc, char** argv)
     unlink(socketPath.c_str());
     rmdir(dir);
 
+    const double helperMs = Median(helpers);
     const double checkMs = Median(checks);
     const double floorMs = Median(floors);
     std::printf("genuine client: %zu signed bytes, block %zu bytes, %d rounds (medians)\n", original,
                 blockLength, rounds);
-    std::printf("  sender check          %8.3f ms\n", checkMs);
+    std::printf("  as the helper checks  %8.3f ms  (reused checker process %d)\n", helperMs, checker);
+    std::printf("  in process            %8.3f ms\n", checkMs);
     std::printf("  floor                 %8.3f ms  (SHA-256 %.3f ms + CMS verification %.3f ms)\n", floorMs,
                 Median(shas), Median(cmss));
-    std::printf("  check / floor         %8.2f  (target <= 1.30)\n", checkMs / floorMs);
+    std::printf("  helper / floor        %8.2f  wall; %.2f CPU (%.3f vs %.3f ms a check)  (target <= 1.15)\n",
+                helperMs / floorMs, helperCpu / floorCpu, helperCpu / rounds, floorCpu / rounds);
+    std::printf("  in process / floor    %8.2f  (for reference)\n", checkMs / floorMs);
     std::printf(
         "oversized sender (1 GiB, the genuine block): refused in %.3f ms; the genuine check then %.3f ms\n",
         Median(refusals), Median(genuine));

@@ -37,6 +37,9 @@ public:
     // Loading: the whole previous tree is discarded first.
     bool XmlLoadFile(const yxString& path);
     bool XmlLoadMemory(const yxString& text);
+    // The same without a copy of a text the caller gives up: it is released as soon as the tree
+    // holds it. A few bytes of spare capacity let the parser's padding go in place.
+    bool XmlLoadMemory(yxString&& text);
     bool XmlSetFile(const yxString& path);
 
     // Writing.

@@ -186,7 +186,16 @@ bool kelcCrypto::DecryptData(const uint8_t* in, uint32_t len, uint8_t* out, uint
     }
     // The module's input is not declared read-only.
     std::vector<uint8_t> copy(in, in + len);
-    return m_pManager->ZqDecSymk(&m_KeyBuffer, m_Mode, copy.data(), len, out, &outLen) == 0;
+    return DecryptSpent(copy, out, outLen);
+}
+
+bool kelcCrypto::DecryptSpent(std::vector<uint8_t>& in, uint8_t* out, uint32_t& outLen)
+{
+    if (in.empty() || in.size() > std::numeric_limits<uint32_t>::max() || m_pManager == nullptr) {
+        return false;
+    }
+    return m_pManager->ZqDecSymk(&m_KeyBuffer, m_Mode, in.data(), static_cast<uint32_t>(in.size()), out,
+                                 &outLen) == 0;
 }
 
 bool kelcCrypto::EncryptStringToFile(const yxString& text, const yxString& path)

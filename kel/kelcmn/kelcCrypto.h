@@ -7,6 +7,7 @@
 #include "yxcZqCryptoManager.h"
 
 #include <cstdint>
+#include <vector>
 
 class kelcCrypto {
 public:
@@ -36,6 +37,9 @@ public:
     bool DecryptFileToData(const yx::cmn::yxString& path, uint8_t** out, uint32_t& outLen);
     // outLen: capacity on entry, plaintext length on return.
     bool DecryptData(const uint8_t* in, uint32_t len, uint8_t* out, uint32_t& outLen);
+    // The same without a copy of the input: in is the caller's to spend (the module's input is
+    // not declared read-only), for a caller that drops it afterwards anyway.
+    bool DecryptSpent(std::vector<uint8_t>& in, uint8_t* out, uint32_t& outLen);
     // True once the destination opened, whatever the write reported.
     bool EncryptStringToFile(const yx::cmn::yxString& text, const yx::cmn::yxString& path);
     // outLen: capacity on entry (size it with GetEncryptCalcDataLen), ciphertext length on return.

@@ -7,6 +7,7 @@
 #include "yxCore/yxcStringUtil.h"
 
 #include <locale>
+#include <utility>
 
 using yx::cmn::yxcMarkup;
 using yx::cmn::yxcPathUtil;
@@ -88,7 +89,8 @@ bool _kelfOpenInfoDocument(kelcCrypto* crypto, const yx::plat::yxcTrustedOwners*
     if (!_kelfReadInfoText(crypto, doc.infoPath, text, trace)) {
         return false;
     }
-    if (!doc.markup.XmlLoadMemory(text) || !doc.markup.FindFirstNode(kelNODE_NAME_POLICY, "", "")) {
+    if (!doc.markup.XmlLoadMemory(std::move(text)) ||
+        !doc.markup.FindFirstNode(kelNODE_NAME_POLICY, "", "")) {
         return _kelfTraceStop(trace, kelINTEGRITY_PARSE,
                               "its text is not an information document (no policy element)");
     }

@@ -2,7 +2,6 @@
 #include "kelDefine.h"
 #include "kelcCrypto.h"
 #include "kelcUtil_Document.h"
-#include "kelfPlainText.h"
 #include "plat/yxFdIo.h"
 #include "plat/yxFileKind.h"
 #include "plat/yxcTrustedOwners.h"
@@ -15,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -31,6 +31,9 @@ namespace {
 
 // The information file's folder and the four above it.
 constexpr int kInfoSearchLevels = 5;
+
+// Room past the text for the zero bytes the parser wants after it.
+constexpr size_t kParsePadding = 16;
 
 bool IsTrusted(const yx::plat::yxcTrustedOwners* trust, const yxString& path, kelsINTEGRITY_TRACE* trace)
 {
@@ -134,14 +137,21 @@ bool _kelfReadInfoText(kelcCrypto* crypto, const yxString& path, yxString& text,
     if (crypto == nullptr) {
         return _kelfTraceStop(trace, kelINTEGRITY_DECRYPT, "there is no working module to decrypt it with");
     }
+    // Decrypted straight into the text, which is then cut at its first zero byte (the module pads
+    // with zeros) without a copy; the spare bytes let the parser pad it in place.
     uint32_t length = static_cast<uint32_t>(data.size());
-    std::vector<uint8_t> plain(data.size(), 0);
-    if (!crypto->DecryptData(data.data(), length, plain.data(), length)) {
+    yxString decrypted;
+    decrypted.reserve(data.size() + kParsePadding);
+    decrypted.resize(data.size());
+    const bool ok = crypto->DecryptSpent(data, reinterpret_cast<uint8_t*>(&decrypted[0]), length);
+    std::vector<uint8_t>().swap(data);
+    if (!ok) {
         return _kelfTraceStop(trace, kelINTEGRITY_DECRYPT,
                               "it does not decrypt with the module: it is not this product's information "
                               "file, or it is damaged");
     }
-    yxString decrypted = _kelfPlainText(plain, length);
+    decrypted.resize(std::min<size_t>(length, decrypted.size()));
+    decrypted.resize(std::strlen(decrypted.c_str()));
     if (!yx::cmn::yxfXmlNestingWithin(decrypted, kelINFO_NESTING_MAX)) {
         return _kelfTraceStop(trace, kelINTEGRITY_NESTING,
                               "its elements nest more than " + std::to_string(kelINFO_NESTING_MAX) +

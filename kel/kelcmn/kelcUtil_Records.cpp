@@ -6,6 +6,8 @@
 #include "yxCore/yxcPathUtil.h"
 #include "yxXml/yxcMarkup.h"
 
+#include <utility>
+
 using yx::cmn::yxcMarkup;
 using yx::cmn::yxcPathUtil;
 using yx::cmn::yxString;
@@ -44,7 +46,7 @@ bool kelcUtil::GetFileRecords(const yxString& infoPath, std::vector<kelsFILE_REC
     yxString text;
     yxcMarkup markup;
     if (!yxcPathUtil::GetAbsolutePathName(infoPath, absolute) || !ReadKelInfoFile(absolute, text) ||
-        !markup.XmlLoadMemory(text) || !markup.FindFirstNode(kelNODE_NAME_POLICY, "", "") ||
+        !markup.XmlLoadMemory(std::move(text)) || !markup.FindFirstNode(kelNODE_NAME_POLICY, "", "") ||
         !_kelfMoveToFirstDirectory(markup)) {
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include "general/yxcMarkupImpl.h"
 
+#include <utility>
+
 namespace yx {
 namespace cmn {
 
@@ -42,6 +44,10 @@ bool yxcMarkup::XmlLoadFile(const yxString& path)
 bool yxcMarkup::XmlLoadMemory(const yxString& text)
 {
     return m_pImpl->XmlLoadMemory(text);
+}
+bool yxcMarkup::XmlLoadMemory(yxString&& text)
+{
+    return m_pImpl->XmlLoadMemory(std::move(text));
 }
 bool yxcMarkup::XmlSetFile(const yxString& path)
 {

@@ -7,6 +7,8 @@ namespace cmn {
 
 bool _yxfUseShaInstructions();
 bool _yxfUseAesInstructions();
+// AES on 256-bit registers (VAES with AVX2), on top of the AES instructions.
+bool _yxfUseWideAesInstructions();
 
 // Test hook: false makes every core take its portable path until set back to true.
 void _yxfEnableCpuInstructions(bool enable);

@@ -30,6 +30,7 @@ public:
 
     bool XmlLoadFile(const yxString& path);
     bool XmlLoadMemory(const yxString& text);
+    bool XmlLoadMemory(yxString&& text);
     bool XmlSetFile(const yxString& path);
 
     bool XmlSaveFile() const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace yx {
 namespace cmn {
@@ -92,13 +93,22 @@ bool yxcMarkupImpl::XmlLoadFile(const yxString& path)
 
 bool yxcMarkupImpl::XmlLoadMemory(const yxString& text)
 {
+    // The copy leaves room for the parser's padding.
+    yxString copy;
+    copy.reserve(text.size() + 16);
+    copy.assign(text);
+    return XmlLoadMemory(std::move(copy));
+}
+
+bool yxcMarkupImpl::XmlLoadMemory(yxString&& text)
+{
     m_bLoaded = false;
     ResetDocument(m_doc.ValueStr());
     if (text.empty()) {
         return false;
     }
     // A parser error is deliberately not reported: the tree keeps what was read before it.
-    _yxfXmlParse(m_doc, text.data(), text.size());
+    _yxfXmlParse(m_doc, std::move(text));
     m_bLoaded = true;
     return true;
 }

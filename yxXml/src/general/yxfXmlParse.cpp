@@ -18,13 +18,12 @@ namespace {
 // terminating zero before it looks again; zero bytes there stop it inside our buffer.
 constexpr size_t kPadding = 4;
 
-void ParsePadded(TiXmlDocument& doc, const char* text, size_t length)
+// Parses text[0, length), which is followed by kPadding zero bytes. Nothing reads a node's row
+// and column, so the parser does not track them (a tab size below 1 turns that off).
+void ParsePadded(TiXmlDocument& doc, const yxString& padded)
 {
-    yxString buffer;
-    buffer.reserve(length + kPadding);
-    buffer.assign(text, length);
-    buffer.append(kPadding, '\0');
-    doc.Parse(buffer.c_str());
+    doc.SetTabSize(0);
+    doc.Parse(padded.c_str());
 }
 
 // The parser drops a text node that is only white space; a decoded "&nbsp;" can make one so.
@@ -171,19 +170,32 @@ bool _yxfXmlParse(TiXmlDocument& doc, const char* text, size_t length)
     if (zero != nullptr) {
         length = static_cast<size_t>(static_cast<const char*>(zero) - text);
     }
-    ParsePadded(doc, text, length);
+    yxString copy;
+    copy.reserve(length + kPadding);
+    copy.assign(text, length);
+    return _yxfXmlParse(doc, std::move(copy));
+}
+
+bool _yxfXmlParse(TiXmlDocument& doc, yxString&& text)
+{
+    const size_t length = std::strlen(text.c_str());
+    text.resize(length);
+    text.append(kPadding, '\0');
+    ParsePadded(doc, text);
 
     // TinyXML knows five named references and drops the "&" of any other. Parsing a copy in
     // which the extra references carry a mark instead of "&" shows where the parser decoded
     // references; the two trees then give the decoded values. Only documents that contain an
     // extra reference pay for the second parse.
     yxString marked;
-    if (!_yxfMarkXmlReferences(text, length, marked)) {
+    const bool extra = _yxfMarkXmlReferences(text.data(), length, marked);
+    yxString().swap(text);
+    if (!extra) {
         return true;
     }
+    marked.append(kPadding, '\0');
     TiXmlDocument markedDoc;
-    markedDoc.SetTabSize(0); // no row and column tracking: nobody reads them from this copy
-    ParsePadded(markedDoc, marked.data(), marked.size());
+    ParsePadded(markedDoc, marked);
     Edits edits;
     if (!CollectEdits(doc, markedDoc, edits)) {
         return false;

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace yx {
 namespace plat {
@@ -41,6 +43,50 @@ yxeBoundedResult yxfRunBounded(uid_t owner, int deadlineMs, std::initializer_lis
 
 // Workers abandoned and not yet reaped (after reaping those that have ended).
 std::size_t yxfBoundedAbandoned();
+
+// The same bounds for a check that is run again and again: one worker, started at the first
+// check, serves one check after another, so a check costs a message each way instead of a fork.
+// It is given up (killed and abandoned, as above) only when a check outlives its deadline, and a
+// new one is started for the next check; one that ends by itself is replaced the same way.
+//
+// What a reused worker carries from one check to the next is its memory only: it is forked
+// before any check runs, each check gets its request's bytes and descriptors and nothing else,
+// and every descriptor but its channel is closed after each check, so nothing a check opened
+// (nor a peer's descriptor) is there for the next. Verdicts carry the request's number: a
+// worker's answer can only ever count for the check it was asked. The caller's side stays on
+// its one thread; at most one check is out at a time.
+class yxcBoundedChecker {
+public:
+    // Runs in the worker: a request's bytes and the descriptors sent with it (closed after).
+    using Check = std::function<bool(const std::string& request, const std::vector<int>& fds)>;
+
+    explicit yxcBoundedChecker(Check check);
+    // Ends an idle worker (it sees its channel close) and reaps it.
+    ~yxcBoundedChecker();
+
+    yxcBoundedChecker(const yxcBoundedChecker&) = delete;
+    yxcBoundedChecker& operator=(const yxcBoundedChecker&) = delete;
+
+    // Checks request (at most yxBOUNDED_REQUEST_MAX bytes) with the descriptors fds (at most
+    // yxBOUNDED_FDS_MAX) on behalf of owner, waiting up to deadlineMs for the verdict.
+    yxeBoundedResult Run(uid_t owner, int deadlineMs, const std::string& request,
+                         std::initializer_list<int> fds);
+
+    // The worker's pid, or -1 when none is running.
+    pid_t Worker() const { return m_worker; }
+
+private:
+    bool Start();
+    void Stop(bool abandon, uid_t owner);
+
+    Check m_check;
+    pid_t m_worker = -1;
+    int m_channel = -1;
+    unsigned int m_sequence = 0;
+};
+
+inline constexpr std::size_t yxBOUNDED_REQUEST_MAX = 16384;
+inline constexpr std::size_t yxBOUNDED_FDS_MAX = 4;
 
 } // namespace plat
 } // namespace yx

@@ -20,8 +20,8 @@
 //    block's size and certificate count before anything is decoded, the hash last;
 //  - a peer that ended or ran another file while it was checked (its pidfd);
 //  - a check that gives no verdict within yxSENDER_CHECK_DEADLINE_MS: the second line against
-//    stalls nobody foresaw. The check runs in a forked worker (yxBoundedCheck.h) that is killed
-//    and abandoned at the deadline, so the helper's one thread goes on serving; a user whose
+//    stalls nobody foresaw. The check runs in a worker process (yxBoundedCheck.h), started once
+//    and reused from message to message, that is killed and abandoned at the deadline, so the helper's one thread goes on serving; a user whose
 //    worker is still stuck is refused at once until it ends. The genuine client's check takes
 //    a few milliseconds, so the deadline only ever ends a stall.
 //
@@ -55,6 +55,8 @@ inline constexpr int yxSENDER_CHECK_DEADLINE_MS = 3000;
 
 // True only when the process that sent message meets requirement.
 bool yxfVerifySender(const yxSvcObject& message, const std::string& requirement);
+// The same for a peer already known: the check in the reused, deadline-bound checker.
+bool yxfVerifyPeer(const yxsSVCPEER& peer, const std::string& requirement);
 
 } // namespace plat
 } // namespace yx
