@@ -125,17 +125,19 @@ under ${CMAKE_INSTALL_PREFIX}/lib/debug/.build-id/, where gdb finds it by build 
 # the module's manual page (section 3). The shared library itself is in the main package, which
 # this one depends on exactly; so its documentation folder is a link to the main package's.
 list(APPEND CPACK_COMPONENTS_ALL dev)
-# The main package carries the shared library: its shlibs file and the ldconfig trigger.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+# The main package carries the shared library, in the product's private library folder
+# (a product's library talks to its own helper only): no shlibs file and no ldconfig trigger,
+# as for any private library; the programs built with it find it through their run path.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME "${KEL_PACKAGE_NAME}-dev")
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${KEL_PACKAGE_NAME} (= ${KEL_PACKAGE_VERSION})")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of the uninstall helper's client library and module
-The C header, link and pkg-config file (keluninstclient) of the library with
-which a product's uninstaller asks the uninstall helper, the header of the
-vendor crypto module's interface, and its manual page zqcf_module(3).")
+The C header, link and pkg-config file (${KEL_CLIENT_PC_NAME}) of the library
+with which a product's uninstaller asks the uninstall helper, the header of the
+vendor crypto module's interface, and its manual page
+${KEL_COMMAND_PREFIX}zqcf_module(3).")
 install(CODE "
   set(_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/${KEL_PACKAGE_NAME}-dev\")
   get_filename_component(_parent \"\${_link}\" DIRECTORY)

@@ -148,6 +148,13 @@ set(KEL_HELPER_LIBEXEC_DIR "${CMAKE_INSTALL_LIBEXECDIR}/${KEL_HELPER_ID}")
 set(KEL_HELPER_INSTALLED "${CMAKE_INSTALL_FULL_LIBEXECDIR}/${KEL_HELPER_ID}/keluninsthelper")
 set(KEL_COMMAND_PREFIX "${KEL_HELPER_ID}-")
 set(KEL_SOCKET_PATH "${KEL_RUN_DIR}/${KEL_HELPER_ID}")
+# The client library talks to this build's socket, so each product has its own: a private
+# library folder named by the helper's identifier (the pkg-config file gives the programs built
+# with it a run path there), its headers under an include folder of the same name, and its
+# pkg-config file named <identifier>-keluninstclient.
+set(KEL_CLIENT_LIB_DIR "${CMAKE_INSTALL_LIBDIR}/${KEL_HELPER_ID}")
+set(KEL_CLIENT_INCLUDE_DIR "${CMAKE_INSTALL_INCLUDEDIR}/${KEL_HELPER_ID}")
+set(KEL_CLIENT_PC_NAME "${KEL_COMMAND_PREFIX}keluninstclient")
 # The folder holding the product folder: the service may write there and nowhere else.
 string(REGEX REPLACE "/+$" "" _kel_product "${KEL_PRODUCT_DIR}")
 get_filename_component(KEL_VENDOR_DIR "${_kel_product}" DIRECTORY)

@@ -254,11 +254,14 @@ other_built=0
 check "a second package from the same tree with another vendor's settings ($other_name, com.acme, $other_team)" \
     build_other && other_built=1
 
-# Every file of both packages, control files and compressed ones included, read as bytes.
+# Every file of its packages, control files and compressed ones included, read as bytes.
 no_demo_names() {
-    local dir=$other/e2e-unpacked f found count
+    local dir=$other/e2e-unpacked f found count dev
     rm -rf "$dir" && mkdir -p "$dir" || return 1
-    for f in "$other_deb" "$other_dbg"; do
+    # The development package too: its library folder, headers and pkg-config file are named
+    # by the second product's helper.
+    dev=$(ls "$(dirname "$other_deb")/$(yx_build_setting "$other" KEL_PACKAGE_NAME)"-dev_*.deb) || return 1
+    for f in "$other_deb" "$other_dbg" "$dev"; do
         dpkg-deb -R "$f" "$dir/$(basename "$f" .deb)" || return 1
     done
     find "$dir" -type f -name '*.gz' -exec gzip -d {} + || return 1

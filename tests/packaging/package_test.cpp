@@ -286,27 +286,52 @@ TEST_F(Package, FilesAndModes)
 
 // What a vendor builds against: the development package holds the client library's header, link
 // and pkg-config file, the module's header and its manual page, and depends on the main package,
-// which holds the library itself and the vendor's guide and file format.
+// which holds the library itself and the vendor's guide and file format. The library talks to
+// this product's helper alone, so it is private to the product: in a folder named by the helper,
+// without a shlibs file or an ldconfig trigger.
 TEST_F(Package, DevelopmentPackageHoldsWhatAVendorBuildsAgainst)
 {
     EXPECT_EQ(Field(P().dev, "Package"), std::string(KEL_PACKAGE_NAME) + "-dev");
     EXPECT_EQ(Field(P().dev, "Depends"), std::string(KEL_PACKAGE_NAME) + " (= " + KEL_PACKAGE_VERSION + ")");
     const std::string man = KEL_MAN_DIR;
-    for (const std::string& path : {InPackage(KEL_INCLUDE_DIR, "keluninst/keluninst_client.h"),
-                                    InPackage(KEL_INCLUDE_DIR, "zqcf/zqcfModule.h"),
-                                    InPackage(KEL_LIB_DIR, "pkgconfig/keluninstclient.pc"),
-                                    InPackage(man + "/man3", "zqcf_module.3.gz")}) {
+    const std::string prefix = KEL_COMMAND_PREFIX;
+    for (const std::string& path :
+         {InPackage(KEL_CLIENT_INCLUDE_DIR, "keluninst/keluninst_client.h"),
+          InPackage(KEL_CLIENT_INCLUDE_DIR, "zqcf/zqcfModule.h"),
+          InPackage(KEL_LIB_DIR, std::string("pkgconfig/") + KEL_CLIENT_PC_NAME + ".pc"),
+          InPackage(man + "/man3", prefix + "zqcf_module.3.gz")}) {
         const auto it = P().devEntries.find(path);
         ASSERT_NE(it, P().devEntries.end()) << path << " is not in the development package";
         EXPECT_EQ(it->second.mode, "-rw-r--r--") << path;
     }
-    const auto link = P().devEntries.find(InPackage(KEL_LIB_DIR, "libkeluninstclient.so"));
+    const auto link = P().devEntries.find(InPackage(KEL_CLIENT_LIB_DIR, "libkeluninstclient.so"));
     ASSERT_NE(link, P().devEntries.end()) << "no link to build against";
     EXPECT_EQ(link->second.mode[0], 'l');
-    for (const std::string& path :
-         {InPackage(KEL_LIB_DIR, "libkeluninstclient.so.1"),
-          InPackage(man + "/man7", "keluninst-vendor.7.gz"), InPackage(man + "/man5", "kelinfo.yxc.5.gz")}) {
+    for (const std::string& path : {InPackage(KEL_CLIENT_LIB_DIR, "libkeluninstclient.so.1"),
+                                    InPackage(man + "/man7", prefix + "keluninst-vendor.7.gz"),
+                                    InPackage(man + "/man5", prefix + "kelinfo.yxc.5.gz")}) {
         EXPECT_EQ(P().entries.count(path), 1u) << path << " is not in the main package";
+    }
+    struct stat st {};
+    for (const char* member : {"shlibs", "triggers"}) {
+        EXPECT_NE(stat(P().dir.PathOf(std::string("control/") + member).c_str(), &st), 0)
+            << "a private library's package has no " << member << " file";
+    }
+}
+
+// Products built with other settings install beside this one: every file of the main and the
+// development package is named by the helper's identifier (itself, or a folder it lies in), but
+// the packages' own documentation folders, named by the package.
+TEST_F(Package, EveryFileIsNamedByTheHelper)
+{
+    const std::string doc = InPackage(std::string(KEL_INSTALL_PREFIX) + "/share/doc", KEL_PACKAGE_NAME);
+    for (const auto* listing : {&P().entries, &P().devEntries}) {
+        for (const auto& [path, entry] : *listing) {
+            if (entry.mode[0] == 'd' || path.compare(0, doc.size(), doc) == 0) {
+                continue; // shared folders; doc covers <package>/ and <package>-dev
+            }
+            EXPECT_TRUE(Contains(path, KEL_HELPER_ID)) << path << " is not named by " << KEL_HELPER_ID;
+        }
     }
 }
 

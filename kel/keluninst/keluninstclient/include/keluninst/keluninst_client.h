@@ -11,8 +11,11 @@
  * from several threads at once. Nothing is printed, no signal disposition is changed
  * (SIGPIPE is never raised) and no descriptor is left behind.
  *
- * Link with -lkeluninstclient (pkg-config --cflags --libs keluninstclient). keluninst-vendor(7)
- * describes the rest of the contract.
+ * The library talks to the helper of the product it was built for. Each product installs its
+ * own, with this header, under folders named by its helper's identifier ID: build with
+ * `pkg-config --cflags --libs ID-keluninstclient`, which also gives the program the run path
+ * to the product's library. The vendor's guide, ID-keluninst-vendor(7), describes the rest of
+ * the contract.
  */
 #ifndef KELUNINST_CLIENT_H
 #define KELUNINST_CLIENT_H
