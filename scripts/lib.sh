@@ -2,12 +2,39 @@
 #   . "$(dirname "$0")/lib.sh"
 # yx_root        the repository root
 # yx_sudo        (sudo) when not root, else empty: "${yx_sudo[@]}" COMMAND...
+# yx_llvm_version   the LLVM version the tools of this release come in (see below)
 
 yx_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$yx_root"
 
 yx_sudo=()
 [ "$(id -u)" -eq 0 ] || yx_sudo=(sudo)
+
+# yx_llvm_version: prints the major version of the LLVM tools to use (clang's runtime,
+# clang-tidy, llvm-profdata, llvm-cov): that of the release's own clang, so that they read what
+# its clang writes. 14 on Debian 12, 19 on Debian 13; on another release the version of the
+# clang package apt offers. YX_LLVM_VERSION overrides it. Fails when none can be found.
+yx_llvm_version() {
+  if [ -n "${YX_LLVM_VERSION:-}" ]; then
+    echo "$YX_LLVM_VERSION"
+    return 0
+  fi
+  local release="" v=""
+  [ -r /etc/os-release ] && release=$(. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}")
+  case $release in
+    debian:12) v=14 ;;
+    debian:13) v=19 ;;
+    *) # the candidate of the clang package, e.g. "1:19.0-63" gives 19
+      v=$(apt-cache policy clang 2>/dev/null |
+        sed -n 's/^ *Candidate: \([0-9]*:\)\{0,1\}\([0-9][0-9]*\).*/\2/p' | head -n 1) ;;
+  esac
+  if [ -z "$v" ]; then
+    echo "cannot tell which LLVM version this system offers (no Debian 12 or 13, no clang in apt);" \
+      "set YX_LLVM_VERSION" >&2
+    return 1
+  fi
+  echo "$v"
+}
 
 # yx_step NAME LOG DESCRIPTION COMMAND...
 # Prints "NAME: DESCRIPTION" and runs COMMAND with its output appended to LOG. When it fails,
