@@ -73,13 +73,13 @@ in_root() {
   local mode=$1 root=$2 apt=$3 limit=$4 command=$5
   local env=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb)
   if [ "$mode" = chroot ]; then
-    timeout --kill-after=30 "$limit" chroot "$root" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /src && $command"
+    timeout --kill-after=30 "$limit" chroot "$root" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /src && $command" </dev/null
   else
     local setenv=() e
     for e in "${env[@]}"; do setenv+=(--setenv="$e"); done
-    timeout --kill-after=30 "$limit" systemd-nspawn --quiet --register=no --as-pid2 -D "$root" \
+    timeout --kill-after=30 "$limit" systemd-nspawn --quiet --register=no --keep-unit --as-pid2 -D "$root" -M "kel-$run-$$" \
       --tmpfs=/tmp --bind="$apt:/var/cache/apt/archives" --chdir=/src "${setenv[@]}" \
-      /bin/bash -c "$command"
+      /bin/bash -c "$command" </dev/null
   fi
 }
 
