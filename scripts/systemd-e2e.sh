@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The helper's package under a real systemd: boots a Debian 12 container with systemd-nspawn,
+# The helper's package under a real systemd: boots a container of this machine's Debian release
+# (12 or 13; the package is built for its libraries) with systemd-nspawn,
 # installs the package built with the test settings (cmake/e2e.cmake: its own product folder,
 # keys and trust anchor, made for the test build), and, as a non-root user inside, checks the
 # socket unit, the hardened service and the removal of the package. One line per step, then
@@ -24,8 +25,13 @@ set -uo pipefail
 src=$yx_root
 started=$(date +%s)
 
-suite=bookworm
-packages=systemd,systemd-sysv,dbus,libpam-systemd,libssl3,libtinyxml2.6.2v5
+# The container runs this machine's release: the package is built against its libraries.
+if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = trixie ]; then
+    suite=trixie release="Debian 13" libssl=libssl3t64
+else
+    suite=bookworm release="Debian 12" libssl=libssl3
+fi
+packages=systemd,systemd-sysv,dbus,libpam-systemd,$libssl,libtinyxml2.6.2v5
 user=ann
 coverage=${KEL_E2E_COVERAGE:-0}
 if [ "$coverage" = 1 ]; then
@@ -103,7 +109,7 @@ bootstrap() {
     [ "$status" -ne 2 ] || skip "cannot bootstrap a Debian root from $mirror"
     return "$status"
 }
-check "Debian 12 root with systemd ($cached)" bootstrap || true
+check "$release root with systemd ($cached)" bootstrap || true
 [ -d "$cached" ] || finish
 
 # ---- The build with the test settings
