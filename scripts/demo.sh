@@ -102,7 +102,7 @@ wait_helper() {
     done
     "${yx_sudo[@]}" kill -KILL "$helper_pid" 2>/dev/null || true
     set +e
-    wait "$helper_pid"
+    wait "$helper_pid" 2>/dev/null
     set -e
     helper_status=timeout
     return 1
