@@ -83,7 +83,7 @@ in_root() {
   fi
 }
 
-# report NAME LOG STATUS: the command's last lines and its result line.
+# report NAME LOG STATUS: the command's summary and last lines, and its result line.
 report() {
   local name=$1 log=$2 status=$3 what
   case $status in
@@ -91,8 +91,12 @@ report() {
     124) what="FAILED: did not end in time" ;;
     *) what="FAILED (status $status)" ;;
   esac
-  echo "--- $name: $what; its last lines ($log):"
-  tail -n 15 "$log" | sed 's/^/    /'
+  echo "--- $name: $what ($log)"
+  # The test command's own summary lines (ctest's label times follow them), then the last lines.
+  awk '/^[^ \t]/ { f = 0 } /^== |% tests passed/ { print } f && /^[ \t]/ { print }
+       /The following tests FAILED:/ { print; f = 1 }' "$log" | head -n 40 | sed 's/^/    /'
+  echo "    ... its last lines:"
+  tail -n 12 "$log" | sed 's/^/    /'
   results+=("$(printf '%-10s %-28s %s' "$run" "$name" "$what")")
 }
 
