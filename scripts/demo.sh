@@ -85,22 +85,23 @@ ask() {
     note "the client did not end within $limit s (it was told to give up after $2 ms) and was killed: the step fails"
   fi
 }
+# helper_ended_within SECONDS: whether the helper (our child, reaped by the shell) is gone within
+# SECONDS.
+helper_ended_within() {
+  local deadline=$((SECONDS + $1))
+  while [ -e "/proc/$helper_pid" ]; do
+    [ $SECONDS -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
 # wait_helper SECONDS: waits at most SECONDS for the helper to end and sets $helper_status to its
 # exit status. When it is still running then, stops it (SIGTERM, SIGKILL 2 s later), sets
 # $helper_status to "timeout", says so and returns 1: the step fails.
 wait_helper() {
-  local deadline=$((SECONDS + $1))
-  while [ -e "/proc/$helper_pid" ] && [ $SECONDS -lt "$deadline" ]; do
-    sleep 0.1
-  done
-  if [ -e "/proc/$helper_pid" ]; then
+  if ! helper_ended_within "$1"; then
     note "the helper did not end within $1 s and is stopped: the step fails"
     "${yx_sudo[@]}" kill -TERM "$helper_pid" 2>/dev/null || true
-    deadline=$((SECONDS + 2))
-    while [ -e "/proc/$helper_pid" ] && [ $SECONDS -lt "$deadline" ]; do
-      sleep 0.1
-    done
-    "${yx_sudo[@]}" kill -KILL "$helper_pid" 2>/dev/null || true
+    helper_ended_within 2 || "${yx_sudo[@]}" kill -KILL "$helper_pid" 2>/dev/null || true
     set +e
     wait "$helper_pid" 2>/dev/null
     set -e
