@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the README's two commands (scripts/demo.sh, then scripts/test.sh) on fresh Debian roots,
-# one after the other, each on a clean clone of this repository's committed HEAD:
+# one after the other, each on a clean clone of this repository's committed HEAD in /srv/kel-check
+# (a folder name no binary holds by chance, which the test of the build folder's absence needs):
 #   chroot-12   a Debian 12 root entered with chroot, its /proc mounted (nothing else)
 #   nspawn-12   a Debian 12 root in a systemd-nspawn container, not booted, its /tmp a tmpfs
 #   nspawn-13   the same with a Debian 13 root
@@ -67,18 +68,18 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# in_root MODE ROOT APT LIMIT COMMAND: runs the shell COMMAND in /src of ROOT as root, by chroot
+# in_root MODE ROOT APT LIMIT COMMAND: runs the shell COMMAND in /srv/kel-check of ROOT as root, by chroot
 # or in a container; status 124 when it did not end within LIMIT seconds.
 in_root() {
   local mode=$1 root=$2 apt=$3 limit=$4 command=$5
   local env=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb)
   if [ "$mode" = chroot ]; then
-    timeout --kill-after=30 "$limit" chroot "$root" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /src && $command" </dev/null
+    timeout --kill-after=30 "$limit" chroot "$root" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /srv/kel-check && $command" </dev/null
   else
     local setenv=() e
     for e in "${env[@]}"; do setenv+=(--setenv="$e"); done
     timeout --kill-after=30 "$limit" systemd-nspawn --quiet --register=no --keep-unit --as-pid2 -D "$root" -M "kel-$run-$$" \
-      --tmpfs=/tmp --bind="$apt:/var/cache/apt/archives" --chdir=/src "${setenv[@]}" \
+      --tmpfs=/tmp --bind="$apt:/var/cache/apt/archives" --chdir=/srv/kel-check "${setenv[@]}" \
       /bin/bash -c "$command" </dev/null
   fi
 }
@@ -128,12 +129,12 @@ for run in "${runs[@]}"; do
     continue
   fi
   mounts+=("$root")
-  if ! git clone --quiet "$yx_root" "$root/src"; then
+  if ! git clone --quiet "$yx_root" "$root/srv/kel-check"; then
     results+=("$(printf '%-10s %s' "$run" "FAILED: cannot clone $yx_root")")
     cleanup
     continue
   fi
-  echo "    clone of $(git -C "$root/src" log -1 --format='%h %s')"
+  echo "    clone of $(git -C "$root/srv/kel-check" log -1 --format='%h %s')"
   if [ "$mode" = chroot ]; then
     mount -t proc proc "$root/proc" && mounts+=("$root/proc")
     mount --bind "$apt" "$root/var/cache/apt/archives" && mounts+=("$root/var/cache/apt/archives")
