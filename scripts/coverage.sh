@@ -23,6 +23,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 bash scripts/setup.sh
+llvm=$(yx_llvm_version) # the profile tools of the release's clang
 # The compiler sees every source by its absolute path (a compiler cache could rewrite them
 # relative to each build folder), so that the same file counts once across both builds.
 export CCACHE_DISABLE=1
@@ -53,7 +54,7 @@ for b in "${builds[@]}"; do
   raw+=("$b"/profiles/*.profraw)
 done
 [ ${#raw[@]} -gt 0 ] || { echo "coverage: no profiles written" >&2; exit 1; }
-llvm-profdata-14 merge -sparse "${raw[@]}" -o "$build/coverage.profdata"
+"llvm-profdata-$llvm" merge -sparse "${raw[@]}" -o "$build/coverage.profdata"
 
 # Every instrumented program and shared library of the builds.
 objects=()
@@ -62,7 +63,7 @@ for b in "${builds[@]}"; do
     objects+=(-object "$f")
   done < <(python3 scripts/coverage_table.py --objects "$b")
 done
-llvm-cov-14 export -summary-only -instr-profile "$build/coverage.profdata" "${objects[@]}" \
+"llvm-cov-$llvm" export -summary-only -instr-profile "$build/coverage.profdata" "${objects[@]}" \
   >"$build/coverage.json"
 python3 scripts/coverage_table.py --table "$PWD" "$build/coverage.json" "${files[@]}"
 if [ "$status" -ne 0 ]; then

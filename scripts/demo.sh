@@ -4,8 +4,9 @@
 #   2. an unsigned program asks: nothing happens, and the helper keeps serving;
 #   3. the uninstaller file is altered: no answer, the helper ends with status 0, and the
 #      altered file never runs.
-# Installs missing Debian packages and builds what it needs first. Exits non-zero when any step
-# does not behave as described.
+# Installs missing Debian packages and builds what it needs first. Every wait is bounded: a client
+# or helper that does not end in time fails its step, and the helper is then killed. Exits non-zero
+# when any step does not behave as described.
 set -euo pipefail
 # The helper relies only on folders no other user can write; the ones made here must be so.
 umask 022
@@ -67,15 +68,50 @@ if [ $started -ne 0 ]; then
 fi
 note "the helper listens on $yx_socket"
 
-ask() { # ask PROGRAM TIMEOUT_MS: prints the client's output, sets $status and $client_said_uid
+# ask PROGRAM TIMEOUT_MS: prints the client's output, sets $status and $client_said_uid. The
+# client gives up after TIMEOUT_MS itself; one that is still running 5 s later fails the step
+# ($status 124) and is killed.
+ask() {
+  local limit=$(($2 / 1000 + 5))
   set +e
   # The shell says which uid it has and then becomes the client, keeping that uid.
-  output=$("${as_client[@]}" sh -c 'echo "uid=$(id -u)"; exec "$0" "$@"' \
+  output=$(timeout --kill-after=2 "$limit" "${as_client[@]}" sh -c 'echo "uid=$(id -u)"; exec "$0" "$@"' \
     "$1" --request --run-dir "$rundir" --send r --timeout "$2")
   status=$?
   set -e
   client_said_uid=$(printf '%s\n' "$output" | sed -n '1s/^uid=//p')
   note "the client (uid $client_said_uid) says: $(printf '%s\n' "$output" | sed 1d)"
+  if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+    note "the client did not end within $limit s (it was told to give up after $2 ms) and was killed: the step fails"
+  fi
+}
+# helper_ended_within SECONDS: whether the helper (our child, reaped by the shell) is gone within
+# SECONDS.
+helper_ended_within() {
+  local deadline=$((SECONDS + $1))
+  while [ -e "/proc/$helper_pid" ]; do
+    [ $SECONDS -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+# wait_helper SECONDS: waits at most SECONDS for the helper to end and sets $helper_status to its
+# exit status. When it is still running then, stops it (SIGTERM, SIGKILL 2 s later), sets
+# $helper_status to "timeout", says so and returns 1: the step fails.
+wait_helper() {
+  if ! helper_ended_within "$1"; then
+    note "the helper did not end within $1 s and is stopped: the step fails"
+    "${yx_sudo[@]}" kill -TERM "$helper_pid" 2>/dev/null || true
+    helper_ended_within 2 || "${yx_sudo[@]}" kill -KILL "$helper_pid" 2>/dev/null || true
+    set +e
+    wait "$helper_pid" 2>/dev/null
+    set -e
+    helper_status=timeout
+    return 1
+  fi
+  set +e
+  wait "$helper_pid"
+  helper_status=$?
+  set -e
 }
 runs() { if [ -f "$record" ]; then grep -c . "$record" || true; else echo 0; fi; }
 
@@ -113,12 +149,10 @@ say "Step 3: someone replaces the uninstaller file in the product folder"
 printf '#!/bin/sh\necho ALTERED >> "%s"\n' "$record" > "$installed"
 note "$installed is now a script that would leave a trace in $record"
 ask "$uninst" 10000
-set +e
-wait $helper_pid
-helper_status=$?
-set -e
+# The helper ends at once after refusing; 10 s is ample even on a busy machine.
+wait_helper 10 || true
 trap - EXIT
-if [ $status -eq 1 ] && [ $helper_status -eq 0 ] && [ "$(runs)" -eq 2 ] && ! grep -q ALTERED "$record"; then
+if [ $status -eq 1 ] && [ "$helper_status" = 0 ] && [ "$(runs)" -eq 2 ] && ! grep -q ALTERED "$record"; then
   ok "no answer: the file's hash no longer matches, so the helper unloaded the module and ended with status 0"
   ok "the altered file never ran (the next connection would start the helper afresh)"
 else

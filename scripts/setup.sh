@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the package need; only the missing
 # ones. One line per step; apt's output goes to build/setup.log, named when a step fails.
+# Works on Debian 12 and 13: the LLVM packages come in the release's own version
+# (yx_llvm_version: 14 on Debian 12, 19 on Debian 13).
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
+llvm=$(yx_llvm_version)
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format-14 clang-tidy-14 clang-tools-14
+  cmake ninja-build g++ clang "libclang-rt-$llvm-dev" pkg-config "clang-format-$llvm" "clang-tidy-$llvm" "clang-tools-$llvm"
   libtinyxml-dev libssl-dev openssl uuid-dev libsystemd-dev systemd
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 binutils llvm-14 nlohmann-json3-dev
+  python3 binutils "llvm-$llvm" nlohmann-json3-dev
   dpkg-dev file scdoc man-db
   systemd-container debootstrap
   fuse3 libfuse3-dev

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The helper's package under a real systemd: boots a Debian 12 container with systemd-nspawn,
+# The helper's package under a real systemd: boots a container of this machine's Debian release
+# (12 or 13; the package is built for its libraries) with systemd-nspawn,
 # installs the package built with the test settings (cmake/e2e.cmake: its own product folder,
 # keys and trust anchor, made for the test build), and, as a non-root user inside, checks the
 # socket unit, the hardened service and the removal of the package. A second package, built from
@@ -26,10 +27,14 @@ set -uo pipefail
 src=$yx_root
 started=$(date +%s)
 
-suite=bookworm
-packages=systemd,systemd-sysv,dbus,libpam-systemd,libssl3,libtinyxml2.6.2v5
+# The container runs this machine's release: the package is built against its libraries.
+if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = trixie ]; then
+    suite=trixie release="Debian 13" libssl=libssl3t64
+else
+    suite=bookworm release="Debian 12" libssl=libssl3
+fi
+packages=systemd,systemd-sysv,dbus,libpam-systemd,$libssl,libtinyxml2.6.2v5
 user=ann
-cache_base=${KEL_E2E_CACHE:-/var/cache/kel-e2e}
 coverage=${KEL_E2E_COVERAGE:-0}
 if [ "$coverage" = 1 ]; then
     build_rel=${KEL_E2E_BUILD:-build/e2e-coverage} # relative to the clone
@@ -95,54 +100,19 @@ if ! command -v systemd-nspawn >/dev/null || ! command -v debootstrap >/dev/null
         skip "systemd-nspawn or debootstrap missing and cannot be installed (scripts/setup.sh)"
 fi
 
-# The Debian mirror apt uses here (deb822 or one-line sources), else Debian's own.
-apt_mirror() {
-    local f
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        awk -v s="$suite" '
-            /^[ \t]*$/ { if (uri != "" && suites ~ ("(^| )" s "( |$)")) { print uri; exit } uri = ""; suites = "" }
-            tolower($1) == "uris:" { uri = $2 }
-            tolower($1) == "suites:" { $1 = ""; suites = $0 " " }
-            END { if (uri != "" && suites ~ ("(^| )" s "( |$)")) print uri }' "$f"
-    done
-    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-        awk -v s="$suite" '$1 == "deb" { i = 2; if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ } if ($(i + 1) == s) print $i }'
-}
-mirror=${KEL_E2E_MIRROR:-$(apt_mirror | head -n 1)}
-mirror=${mirror:-http://deb.debian.org/debian}
+mirror=${KEL_E2E_MIRROR:-$(yx_debian_mirror "$suite")}
 
-# ---- The cached root
+# ---- The cached root (yx_debian_root)
 
-key=$(printf '%s\n' "$suite" "$mirror" "$packages" minbase | sha256sum | cut -c1-16)
-cached=$cache_base/$suite-$key
+cached=$(yx_debian_root_path "$suite" "$packages" "$mirror")
 bootstrap() {
-    [ -x "$cached/lib/systemd/systemd" ] && return 0
-    mkdir -p "$cache_base" || return 1
-    exec 9>"$cache_base/.lock"
-    flock 9 # another run may be making the same root
-    if [ ! -x "$cached/lib/systemd/systemd" ]; then
-        rm -rf "$cache_base"/.tmp-* # left by an interrupted run (we hold the lock)
-        local tmp
-        tmp=$(mktemp -d "$cache_base/.tmp-XXXXXX") || return 1
-        note "debootstrap $suite from $mirror (first run only)"
-        if ! debootstrap --variant=minbase --include="$packages" "$suite" "$tmp/root" "$mirror" >"$tmp/log" 2>&1; then
-            tail -n 5 "$tmp/log" | sed 's/^/      /'
-            if grep -q 'Failed getting release file\|Couldn.t download' "$tmp/log"; then
-                rm -rf "$tmp"
-                skip "cannot bootstrap a Debian root from $mirror"
-            fi
-            rm -rf "$tmp"
-            return 1
-        fi
-        rm -rf "$tmp/root/var/cache/apt/archives"/*.deb
-        mv -T "$tmp/root" "$cached" && rm -rf "$tmp" || return 1
-    fi
-    exec 9>&-
-    return 0
+    local status=0
+    yx_debian_root "$suite" "$packages" "$mirror" "      " || status=$?
+    [ "$status" -ne 2 ] || skip "cannot bootstrap a Debian root from $mirror"
+    return "$status"
 }
-check "Debian 12 root with systemd ($cached)" bootstrap || true
-[ -x "$cached/lib/systemd/systemd" ] || finish
+check "$release root with systemd ($cached)" bootstrap || true
+[ -d "$cached" ] || finish
 
 # ---- The build with the test settings
 

@@ -399,11 +399,13 @@ TEST_F(SignatureTest, ClaimedDescriptionCarriesTheLeafsSubjectAndDates)
         const std::string out = PathOf("dates-" + identity + ".txt");
         ASSERT_TRUE(cstest::Run({"/bin/sh", "-c",
                                  std::string(YX_TEST_OPENSSL) +
-                                     " x509 -noout -subject -startdate -enddate -dateopt iso_8601 -in '" +
+                                     " x509 -noout -nameopt oneline -subject -startdate -enddate"
+                                     " -dateopt iso_8601 -in '" +
                                      leaf + "' > '" + out + "'"}));
         const std::vector<uint8_t> bytes = yxtest::ReadBytes(out);
         const std::string oracle(bytes.begin(), bytes.end());
         // subject=CN = ..., OU = ..., O = ...\nnotBefore=2026-12-14 03:10:43Z\nnotAfter=...Z\n
+        // (names in the oneline form, which OpenSSL 3.5 no longer prints by default)
         const auto field = [&oracle](const std::string& name) {
             const size_t at = oracle.find(name + "=");
             const size_t end = oracle.find('\n', at);

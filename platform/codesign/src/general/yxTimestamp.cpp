@@ -8,6 +8,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/http.h>
+#include <openssl/opensslv.h>
 #include <openssl/rand.h>
 #include <openssl/ts.h>
 #include <openssl/x509v3.h>
@@ -206,8 +207,14 @@ yxeTimestampCheck yxfCheckTimestamp(CMS_SignerInfo* si, X509* anchor, int64_t& w
     }
     // The authority's own certificates are judged at the time they vouch for.
     X509_VERIFY_PARAM_set_time(X509_STORE_get0_param(store.get()), static_cast<time_t>(stamped));
+    // The context keeps both; OpenSSL 3.4 named the setters that do so set0.
+#if OPENSSL_VERSION_NUMBER >= 0x30400000L
+    TS_VERIFY_CTX_set0_imprint(ctx.get(), imprint, sizeof(md));
+    TS_VERIFY_CTX_set0_store(ctx.get(), store.release());
+#else
     TS_VERIFY_CTX_set_imprint(ctx.get(), imprint, sizeof(md));
     TS_VERIFY_CTX_set_store(ctx.get(), store.release());
+#endif
     TS_VERIFY_CTX_set_flags(ctx.get(), TS_VFY_VERSION | TS_VFY_SIGNATURE | TS_VFY_IMPRINT);
     const bool ok = TS_RESP_verify_token(ctx.get(), token.get()) == 1;
     ERR_clear_error();
