@@ -130,6 +130,16 @@ int main(int argc, char** argv)
             return sum;
         });
 
+    // glibc's local fields: what both local rows are set against.
+    const auto glibcLocalFields = [&] {
+        int64_t sum = 0;
+        struct tm record {};
+        for (time_t s : seconds) {
+            localtime_r(&s, &record);
+            sum += record.tm_mday + record.tm_sec;
+        }
+        return sum;
+    };
     Compare(
         {"seconds -> local value / fields", "yxcDateTime(t, LOCAL)", "localtime_r"}, count, rounds,
         [&] {
@@ -140,15 +150,7 @@ int main(int argc, char** argv)
             }
             return static_cast<int64_t>(sum);
         },
-        [&] {
-            int64_t sum = 0;
-            struct tm record {};
-            for (time_t s : seconds) {
-                localtime_r(&s, &record);
-                sum += record.tm_mday + record.tm_sec;
-            }
-            return sum;
-        });
+        glibcLocalFields);
 
     // Local fields follow TZ as it is at each call; with TZ unset the system's zone file is the
     // setting, which glibc's tzset reads again on every call.
@@ -164,15 +166,7 @@ int main(int argc, char** argv)
                 }
                 return sum;
             },
-            [&] {
-                int64_t sum = 0;
-                struct tm record {};
-                for (time_t s : seconds) {
-                    localtime_r(&s, &record);
-                    sum += record.tm_mday + record.tm_sec;
-                }
-                return sum;
-            });
+            glibcLocalFields);
     };
     localFieldsRow("seconds -> local fields");
     unsetenv("TZ");
