@@ -62,21 +62,13 @@ TEST_P(HashFile, FailuresGiveEmptyText)
     const std::string empty = m_dir.Write("empty", Bytes());
     const std::string missing = m_dir.Path() + "/missing";
     yxcHash h;
-    for (const std::string& path : {std::string(), empty, missing}) {
+    // A folder is no regular file: it is refused when opened, as a FIFO or a device is, rather
+    // than read as the digest of nothing.
+    for (const std::string& path : {std::string(), empty, missing, m_dir.Path()}) {
         EXPECT_EQ("", h.GetSHA2FromFile(path)) << path;
         EXPECT_EQ("", h.GetSHA1FromFile(path)) << path;
         EXPECT_EQ("", h.GetMD5FromFile(path)) << path;
     }
-}
-
-// A directory opens and has a size but its first read fails: the digest of nothing.
-TEST_P(HashFile, UnreadablePathGivesTheEmptyInputDigest)
-{
-    yxcHash h;
-    EXPECT_EQ("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
-              h.GetSHA2FromFile(m_dir.Path()));
-    EXPECT_EQ("da39a3ee5e6b4b0d3255bfef95601890afd80709", h.GetSHA1FromFile(m_dir.Path()));
-    EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", h.GetMD5FromFile(m_dir.Path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, HashFile, ::testing::Bool(), CorePathName);

@@ -21,7 +21,8 @@ struct yxsRunningProcess {
 
 // Every process whose executable is executable (an absolute path), in the order of their pids.
 // A process whose executable was removed or replaced after it started is one of them too
-// (/proc/<pid>/exe then names the path with " (deleted)").
+// (/proc/<pid>/exe then names the path with " (deleted)"). A process whose parent runs the
+// executable too is left out: it is a worker of that process (the helper's sender checker).
 std::vector<yxsRunningProcess> yxfProcessesRunning(const std::string& executable);
 
 // What process pid holds mapped of the file at path (a library it loaded): found when any

@@ -47,10 +47,10 @@ int64_t BootTime()
     return 0;
 }
 
-// When pid started, in seconds since the epoch: /proc/<pid>/stat's field 22 is in clock ticks
-// since boot. The command name (field 2) may hold spaces and parentheses, so the fields are
-// counted from the last ')'.
-bool StartTime(pid_t pid, int64_t boot, int64_t& started)
+// pid's parent and when pid started, in seconds since the epoch (0 when unknown):
+// /proc/<pid>/stat's field 4 and field 22, the latter in clock ticks since boot. The command
+// name (field 2) may hold spaces and parentheses, so the fields are counted from the last ')'.
+bool ReadStat(pid_t pid, int64_t boot, pid_t& parent, int64_t& started)
 {
     const FilePtr stat(std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re"));
     char text[1024];
@@ -60,16 +60,21 @@ bool StartTime(pid_t pid, int64_t boot, int64_t& started)
     if (after == nullptr) {
         return false;
     }
-    // From the space before field 3 to the space before field 22.
-    const char* at = after + 1;
-    for (int field = 3; field <= 21 && at != nullptr; ++field) {
+    // From the space before field 3: field 4 follows the next space.
+    const char* at = std::strchr(after + 1, ' ');
+    at = at == nullptr ? nullptr : std::strchr(at + 1, ' ');
+    if (at == nullptr) {
+        return false;
+    }
+    parent = static_cast<pid_t>(std::strtol(at, nullptr, 10));
+    // On to the space before field 22.
+    for (int field = 5; field <= 22 && at != nullptr; ++field) {
         at = std::strchr(at + 1, ' ');
     }
     const long ticks = sysconf(_SC_CLK_TCK);
-    if (at == nullptr || ticks <= 0 || boot == 0) {
-        return false;
+    if (at != nullptr && ticks > 0 && boot != 0) {
+        started = boot + std::strtoll(at, nullptr, 10) / ticks;
     }
-    started = boot + std::strtoll(at, nullptr, 10) / ticks;
     return true;
 }
 
@@ -90,6 +95,7 @@ std::string UtcText(int64_t when)
 std::vector<yxsRunningProcess> yxfProcessesRunning(const std::string& executable)
 {
     std::vector<yxsRunningProcess> found;
+    std::vector<pid_t> parents; // found[i]'s parent
     const std::unique_ptr<DIR, DirClose> proc(opendir("/proc"));
     if (!proc) {
         return found;
@@ -115,11 +121,25 @@ std::vector<yxsRunningProcess> yxfProcessesRunning(const std::string& executable
         yxsRunningProcess process;
         process.pid = static_cast<pid_t>(pid);
         process.executableReplaced = replaced;
-        if (StartTime(process.pid, boot, process.started)) {
+        pid_t parent = 0;
+        if (ReadStat(process.pid, boot, parent, process.started) && process.started != 0) {
             process.startedText = UtcText(process.started);
         }
         found.push_back(process);
+        parents.push_back(parent);
     }
+    // A process of the executable whose parent is one too is that service's own worker (a
+    // helper forks its sender checker), not a service of its own.
+    std::vector<yxsRunningProcess> services;
+    for (size_t i = 0; i < found.size(); ++i) {
+        const pid_t parent = parents[i];
+        const bool worker = std::any_of(found.begin(), found.end(),
+                                        [parent](const yxsRunningProcess& p) { return p.pid == parent; });
+        if (!worker) {
+            services.push_back(found[i]);
+        }
+    }
+    found.swap(services);
     std::sort(found.begin(), found.end(),
               [](const yxsRunningProcess& a, const yxsRunningProcess& b) { return a.pid < b.pid; });
     return found;

@@ -129,8 +129,8 @@ TEST_F(HelperService, ScriptUninstallerSeesItsInstalledPathAsItsName)
 
 // A file that the kernel will not execute as it is (no "#!" line) runs through /bin/sh, as
 // system() runs one: $0 is its installed path, and what it runs starts as clean as a native
-// uninstaller: PATH alone (and the shell's own PWD), no descriptor beyond 0-2 (3 is the one
-// ls reads the folder with).
+// uninstaller: PATH and who asked alone (and the shell's own PWD), no descriptor beyond 0-2
+// (3 is the one ls reads the folder with).
 TEST_F(HelperService, UninstallerWithoutAnInterpreterLineRunsThroughTheShell)
 {
     const std::string record = "'" + Paths::Record() + "'";
@@ -142,6 +142,7 @@ TEST_F(HelperService, UninstallerWithoutAnInterpreterLineRunsThroughTheShell)
     EXPECT_EQ(r.output, std::string(kReplyTrue) + "\n");
     EXPECT_EQ(RecordLines(),
               std::vector<std::string>({"ran " + Paths::Uninstaller(),
+                                        "KEL_REQUEST_UID=" + std::to_string(getuid()),
                                         "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
                                         "PWD=/", "fds 0,1,2,3"}));
     EXPECT_TRUE(m_Helper.Alive());
