@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -271,7 +273,10 @@ TEST_F(HelperTrust, HandStartedHelperStartsTheUninstallerClean)
     ASSERT_TRUE(BuildSandbox(ZQCF_PATH, STATE_UNINST));
     const std::string odd = FreshDir();
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
+    if (master < 0) {
+        // A chroot or container without /dev/pts mounted has no terminal to start the helper from.
+        GTEST_SKIP() << "no pseudo-terminal here: " << std::strerror(errno);
+    }
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string slave = ptsname(master);
