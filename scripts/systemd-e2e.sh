@@ -236,7 +236,12 @@ no_demo_names() {
     done
     find "$dir" -type f -name '*.gz' -exec gzip -d {} + || return 1
     count=$(find "$dir" -type f | wc -l)
-    found=$(grep -r -a -i -l -E 'tessaly|corvane|CRVNTSLY42' "$dir")
+    # The demo's names, as the first package's build has them.
+    local names=() name
+    for name in KEL_PRODUCT_NAME KEL_VENDOR_NAME KEL_TEAM_ID KEL_VENDOR_DOMAIN; do
+        names+=(-e "$(yx_build_setting "$build" "$name")")
+    done
+    found=$(grep -r -a -i -l -F "${names[@]}" "$dir")
     note "$count files read; $(grep -r -a -l -F "$other_name" "$dir" | wc -l) of them name $other_name"
     [ -z "$found" ] || note "naming the demo: $(echo "$found" | sed "s|^$dir/||" | paste -sd ' ')"
     [ -z "$found" ] && [ "$count" -gt 10 ] && grep -r -a -q -F "$other_name" "$dir/$(basename "$other_deb" .deb)/DEBIAN"
