@@ -7,10 +7,16 @@
 #   nspawn-13   the same with a Debian 13 root
 # and prints the last lines of every command, then one line per run and command. Exit status 0
 # when every command passed.
-#   scripts/debian-releases.sh [--keep] [--test-args "ARGS"] [RUN...]     (as root)
+#   scripts/debian-releases.sh [--keep] [--ccache DIR] [--test-args "ARGS"] [RUN...]     (as root)
 #     RUN          some of chroot-12 nspawn-12 nspawn-13 (default all three, in that order)
 #     --test-args  arguments for scripts/test.sh instead of none, e.g. "release" for one
 #                  configuration
+#     --ccache DIR compiles through ccache with its cache in DIR (a folder of this machine, bound
+#                  into every root and shared by the runs): ccache is installed in each root first,
+#                  and compares compilers by content, so the two Debian 12 runs share their objects
+#                  (both build in /srv/kel-check) while Debian 13's compiler gets its own. Every
+#                  command still configures, builds and tests in full; only identical compilations
+#                  are taken from the cache. For checking by hand on a busy machine.
 #     --keep       leaves each run's root (a throwaway overlay, its build included) in place and
 #                  says where; otherwise it is removed
 # The whole of it takes hours on two cores (every run builds the tree from scratch in both
@@ -25,15 +31,17 @@ set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 
 keep=0
+ccache_dir=""
 test_args=""
 runs=()
 while [ $# -gt 0 ]; do
   case $1 in
     --keep) keep=1 ;;
+    --ccache) ccache_dir=$(realpath -m "${2:?"--ccache needs a folder"}"); shift ;;
     --test-args) test_args=${2:?"--test-args needs its arguments in one word"}; shift ;;
     chroot-12 | nspawn-12 | nspawn-13) runs+=("$1") ;;
     *)
-      echo "usage: $0 [--keep] [--test-args \"ARGS\"] [chroot-12] [nspawn-12] [nspawn-13]" >&2
+      echo "usage: $0 [--keep] [--ccache DIR] [--test-args \"ARGS\"] [chroot-12] [nspawn-12] [nspawn-13]" >&2
       exit 2
       ;;
   esac
@@ -41,6 +49,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#runs[@]} -gt 0 ] || runs=(chroot-12 nspawn-12 nspawn-13)
 [ "$(id -u)" -eq 0 ] || { echo "debian-releases: needs root (debootstrap, mounts, chroot)" >&2; exit 2; }
+[ -z "$ccache_dir" ] || mkdir -p "$ccache_dir" || exit 2
 if ! command -v systemd-nspawn >/dev/null || ! command -v debootstrap >/dev/null; then
   bash scripts/setup.sh || exit 1
 fi
@@ -73,13 +82,20 @@ trap 'exit 130' INT TERM
 in_root() {
   local mode=$1 root=$2 apt=$3 limit=$4 command=$5
   local env=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb)
+  if [ -n "$ccache_dir" ]; then
+    env+=(CCACHE_DIR=/var/cache/kel-ccache CCACHE_COMPILERCHECK=content CCACHE_MAXSIZE=20G
+      CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    command="{ command -v ccache >/dev/null || { apt-get -qq update && apt-get -qq install -y ccache >/dev/null; }; } && $command"
+  fi
   if [ "$mode" = chroot ]; then
     timeout --kill-after=30 "$limit" chroot "$root" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /srv/kel-check && $command" </dev/null
   else
     local setenv=() e
     for e in "${env[@]}"; do setenv+=(--setenv="$e"); done
+    local binds=(--bind="$apt:/var/cache/apt/archives")
+    [ -z "$ccache_dir" ] || binds+=(--bind="$ccache_dir:/var/cache/kel-ccache")
     timeout --kill-after=30 "$limit" systemd-nspawn --quiet --register=no --keep-unit --as-pid2 -D "$root" -M "kel-$run-$$" \
-      --tmpfs=/tmp --bind="$apt:/var/cache/apt/archives" --chdir=/srv/kel-check "${setenv[@]}" \
+      --tmpfs=/tmp "${binds[@]}" --chdir=/srv/kel-check "${setenv[@]}" \
       /bin/bash -c "$command" </dev/null
   fi
 }
@@ -138,6 +154,10 @@ for run in "${runs[@]}"; do
   if [ "$mode" = chroot ]; then
     mount -t proc proc "$root/proc" && mounts+=("$root/proc")
     mount --bind "$apt" "$root/var/cache/apt/archives" && mounts+=("$root/var/cache/apt/archives")
+    if [ -n "$ccache_dir" ]; then
+      mkdir -p "$ccache_dir" "$root/var/cache/kel-ccache"
+      mount --bind "$ccache_dir" "$root/var/cache/kel-ccache" && mounts+=("$root/var/cache/kel-ccache")
+    fi
   fi
 
   echo "    bash scripts/demo.sh (its output: $logs/demo.log)"
@@ -152,6 +172,7 @@ for run in "${runs[@]}"; do
     mounts=()
     run_dir=""
     [ "$mode" = chroot ] && umount "$root/proc" "$root/var/cache/apt/archives"
+    [ "$mode" = chroot ] && [ -n "$ccache_dir" ] && umount "$root/var/cache/kel-ccache"
   fi
   cleanup
 done
