@@ -112,7 +112,7 @@ bool Records(size_t extra, std::vector<kel::cmn::kelsFILE_RECORD>& records)
     request.output = kInfo;
     request.programs = {{"keluninst", "KEL"}, {"payload", "Payload"}};
     kel::tool::kelsCREATE_ERROR error;
-    if (!kel::tool::GatherRecords(request, records, error)) {
+    if (!kel::tool::GatherRecords(request, records, &error)) {
         std::fprintf(stderr, "bigproduct_bench: %s\n", error.message.c_str());
         return false;
     }

@@ -137,7 +137,7 @@ yxcZqCryptoManager* yxcZqCryptoManager::GetInstance(const yxString& path,
     if (!file.Open(path, trust)) {
         return nullptr;
     }
-    if (!Verify(file, nullptr)) {
+    if (!Verify(file)) {
         return nullptr;
     }
     // The file stays open, and leased, until the module has been loaded by its path.
@@ -203,7 +203,7 @@ bool yxcZqCryptoManager::FreeInstance()
 yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path) : yxcZqCryptoManager(path, nullptr) {}
 
 yxcZqCryptoManager::yxcZqCryptoManager(const yxString& path, const yxcZqModuleFile* verified)
-    : yxcZqCryptoManager(path, verified, true, nullptr)
+    : yxcZqCryptoManager(path, verified, true)
 {
 }
 
@@ -226,7 +226,7 @@ bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path)
 
 bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, const yxcZqModuleFile* verified)
 {
-    return LoadZqCryptoModule(path, verified, true, nullptr);
+    return LoadZqCryptoModule(path, verified, true);
 }
 
 bool yxcZqCryptoManager::LoadZqCryptoModule(const yxString& path, const yxcZqModuleFile* verified,

@@ -151,16 +151,16 @@ private:
     // On failure the file at path is deleted only when the loader refused it or it is no usable
     // module; never when the verified file could not be loaded by its path for a reason of ours.
     bool LoadZqCryptoModule(const yx::cmn::yxString& path, const yxcZqModuleFile* verified);
-    // The checks GetInstance makes on the opened file before it creates an instance; why: the
-    // failing one.
+    // The checks GetInstance makes on the opened file before it creates an instance; why (may be
+    // null) gets the failing one, and is left alone when all pass.
     static std::unique_ptr<yx::plat::yxcStaticCode> Verify(const yxcZqModuleFile& file,
-                                                           yx::cmn::yxString* why);
+                                                           yx::cmn::yxString* why = nullptr);
     // The constructor and the load above, except that deleteOnFailure false keeps the file
-    // whatever fails, and why, when given, says what failed.
+    // whatever fails, and why (may be null) gets what failed; it is left alone on success.
     yxcZqCryptoManager(const yx::cmn::yxString& path, const yxcZqModuleFile* verified, bool deleteOnFailure,
-                       yx::cmn::yxString* why);
+                       yx::cmn::yxString* why = nullptr);
     bool LoadZqCryptoModule(const yx::cmn::yxString& path, const yxcZqModuleFile* verified,
-                            bool deleteOnFailure, yx::cmn::yxString* why);
+                            bool deleteOnFailure, yx::cmn::yxString* why = nullptr);
 
     void* m_hModule;
     yxsZqModule* m_pModule;

@@ -52,7 +52,7 @@ TEST(KelinfoCreateCap, AFileAboveTheCapIsNotWrittenAndTheCapIsNamed)
         request.output = dir.PathOf("info" + std::to_string(c.files) + ".yxc");
         kel::tool::kelsCREATE_ERROR error;
         kelcUtil util(manager);
-        EXPECT_EQ(kel::tool::CreateInfoFile(util, request, error), c.written) << error.message;
+        EXPECT_EQ(kel::tool::CreateInfoFile(util, request, &error), c.written) << error.message;
         EXPECT_EQ(fs::exists(request.output), c.written);
         if (c.written) {
             EXPECT_LE(fs::file_size(request.output), kel::cmn::kelINFO_FILE_MAX);

@@ -45,8 +45,8 @@ protected:
         return file;
     }
 
-    static yxeSignStatus CheckAsked(const std::string& file, std::string& detail,
-                                    const std::string& requirement = cstest::VendorRequirement())
+    static yxeSignStatus CheckAsked(const std::string& file, const std::string& requirement,
+                                    std::string* why = nullptr)
     {
         std::unique_ptr<yxcStaticCode> code;
         yxeSignStatus status = yxcStaticCode::CreateWithPath(file, code);
@@ -55,7 +55,7 @@ protected:
         }
         yxsCheckOptions options;
         options.flags = yxSIGN_CHECK_CONSIDER_EXPIRATION;
-        return code->CheckValidityWithOptions(requirement, options, detail);
+        return code->CheckValidityWithOptions(requirement, options, why);
     }
 };
 
@@ -79,10 +79,10 @@ TEST_F(ValidityTest, DatesAreNoGroundsForRefusalUnlessAsked)
         SCOPED_TRACE(c.name);
         const std::string file = SignedWithDates(c.name, c.leaf, c.ca);
         EXPECT_EQ(cstest::Check(file, cstest::VendorRequirement()), yxeSignStatus::Ok);
-        std::string detail;
-        EXPECT_EQ(CheckAsked(file, detail),
+        std::string why;
+        EXPECT_EQ(CheckAsked(file, cstest::VendorRequirement(), &why),
                   c.sentence.empty() ? yxeSignStatus::Ok : yxeSignStatus::OutsideValidity);
-        EXPECT_EQ(detail, c.sentence);
+        EXPECT_EQ(why, c.sentence);
     }
 }
 

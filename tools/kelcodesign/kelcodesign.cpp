@@ -166,32 +166,32 @@ int Worst(int a, int b)
 }
 
 // Why a check failed, as a sentence of its own.
-std::string ReasonOf(yxeSignStatus status, const std::string& detail)
+std::string ReasonOf(yxeSignStatus status, const std::string& why)
 {
-    return detail.empty() ? yxfSignStatusMessage(status) : detail;
+    return why.empty() ? yxfSignStatusMessage(status) : why;
 }
 
 // The failure on standard error: "<file>: <reason>", or why the file cannot be read.
-int Failed(const std::string& file, yxeSignStatus status, const std::string& detail = std::string())
+int Failed(const std::string& file, yxeSignStatus status, const std::string& why = std::string())
 {
     if (status == yxeSignStatus::NoFile) {
         FileError(file, "read");
     } else {
-        Error(kTool, file + ": " + ReasonOf(status, detail));
+        Error(kTool, file + ": " + ReasonOf(status, why));
     }
     return StatusOf(status);
 }
 
 // The fields every --json object of show and verify has: the file, the verification's result
 // ("valid" or "FAILED"), its reason ("" when valid) and the exit status it stands for.
-nlohmann::json Outcome(const std::string& file, yxeSignStatus status, const std::string& detail)
+nlohmann::json Outcome(const std::string& file, yxeSignStatus status, const std::string& why)
 {
     nlohmann::json object;
     object["file"] = JsonText(file);
     object["verification"] = status == yxeSignStatus::Ok ? "valid" : "FAILED";
     object["reason"] = status == yxeSignStatus::Ok       ? nlohmann::json("")
                        : status == yxeSignStatus::NoFile ? JsonText(FileErrorText(file, "read"))
-                                                         : JsonText(ReasonOf(status, detail));
+                                                         : JsonText(ReasonOf(status, why));
     object["status"] = StatusOf(status);
     return object;
 }
@@ -308,14 +308,13 @@ bool SignerKey(const Args& args, yxsSignerKey& key)
     return true;
 }
 
-int SignerFailed(const std::string& file, yxeSignerStatus status, const std::string& detail,
-                 const char* doing)
+int SignerFailed(const std::string& file, yxeSignerStatus status, const std::string& why, const char* doing)
 {
     if (status == yxeSignerStatus::BadFile) {
         FileError(file, doing);
         return kFailed;
     }
-    Error(kTool, file + ": " + yxfSignerStatusMessage(status) + (detail.empty() ? "" : ": " + detail));
+    Error(kTool, file + ": " + yxfSignerStatusMessage(status) + (why.empty() ? "" : ": " + why));
     return kFailed;
 }
 
@@ -339,9 +338,9 @@ int Sign(const Args& args)
     request.hasPassphrase = key.hasPassphrase;
     request.passphrase = key.passphrase;
     request.timestampUrl = key.timestampUrl;
-    std::string detail;
-    const yxeSignerStatus status = yxfSignFile(request, &detail);
-    return status == yxeSignerStatus::Ok ? 0 : SignerFailed(request.file, status, detail, "sign");
+    std::string why;
+    const yxeSignerStatus status = yxfSignFile(request, &why);
+    return status == yxeSignerStatus::Ok ? 0 : SignerFailed(request.file, status, why, "sign");
 }
 
 int Prepare(const Args& args)
@@ -375,9 +374,9 @@ int SignPrepared(const Args& args)
     if (!CheckWritable(output)) {
         return kFailed;
     }
-    std::string detail;
-    const yxeSignerStatus status = yxfSignPrepared(directory, key, output, &detail);
-    return status == yxeSignerStatus::Ok ? 0 : SignerFailed(directory, status, detail, "sign");
+    std::string why;
+    const yxeSignerStatus status = yxfSignPrepared(directory, key, output, &why);
+    return status == yxeSignerStatus::Ok ? 0 : SignerFailed(directory, status, why, "sign");
 }
 
 int Attach(const Args& args)
@@ -474,13 +473,13 @@ int Show(const Args& args)
     }
     yxSigningInformation info;
     code->CopyClaimedInformation(info);
-    std::string detail;
+    std::string why;
     const yxeSignStatus status =
-        code->CheckValidityWithOptions(info[yxSIGN_INFO_REQUIREMENTS], yxsCheckOptions(), detail);
+        code->CheckValidityWithOptions(info[yxSIGN_INFO_REQUIREMENTS], yxsCheckOptions(), &why);
     yxsSignatureDescription description;
     code->CopyClaimedDescription(description);
     if (json) {
-        nlohmann::json object = Outcome(file, status, detail);
+        nlohmann::json object = Outcome(file, status, why);
         object["signer"] = JsonText(info[yxSIGN_INFO_SIGNER]);
         object["identifier"] = JsonText(info[yxSIGN_INFO_IDENTIFIER]);
         object["teamid"] = JsonText(info[yxSIGN_INFO_TEAMID]);
@@ -494,7 +493,7 @@ int Show(const Args& args)
     } else {
         std::printf("verification: FAILED: %s\n"
                     "(what follows is what the signature states; none of it is vouched for)\n",
-                    Printable(ReasonOf(status, detail)).c_str());
+                    Printable(ReasonOf(status, why)).c_str());
     }
     std::printf("signer: %s\nidentifier: %s\nteamid: %s\nrequirements: %s\n",
                 Printable(info[yxSIGN_INFO_SIGNER]).c_str(), Printable(info[yxSIGN_INFO_IDENTIFIER]).c_str(),
@@ -527,13 +526,13 @@ bool ReadAnchor(const std::string& path, std::string& pem)
 
 // One file's line: "<file>: valid" on standard output or the failure on standard error; with
 // --json its object on standard output, the failure on standard error as well.
-int Verdict(const std::string& file, const Args& args, yxeSignStatus status, const std::string& detail)
+int Verdict(const std::string& file, const Args& args, yxeSignStatus status, const std::string& why)
 {
-    if (args.Has(kJson) && !PrintJson(Outcome(file, status, detail))) {
+    if (args.Has(kJson) && !PrintJson(Outcome(file, status, why))) {
         return kUnreadable;
     }
     if (status != yxeSignStatus::Ok) {
-        return Failed(file, status, detail);
+        return Failed(file, status, why);
     }
     if (!args.Has(kJson)) {
         std::printf("%s: valid\n", Printable(file).c_str());
@@ -555,9 +554,9 @@ int VerifyOne(const std::string& file, const Args& args, const yxsCheckOptions& 
         code->CopyClaimedInformation(claimed);
         requirement = claimed[yxSIGN_INFO_REQUIREMENTS];
     }
-    std::string detail;
-    status = code->CheckValidityWithOptions(requirement, options, detail);
-    return Verdict(file, args, status, detail);
+    std::string why;
+    status = code->CheckValidityWithOptions(requirement, options, &why);
+    return Verdict(file, args, status, why);
 }
 
 int Verify(const Args& args)
@@ -572,7 +571,7 @@ int Verify(const Args& args)
     }
     // One requirement for every file: a text that does not parse is a usage error, said once.
     std::string why;
-    if (args.Has(kRequirement) && !yxfCheckRequirementText(args.Get(kRequirement), why)) {
+    if (args.Has(kRequirement) && !yxfCheckRequirementText(args.Get(kRequirement), &why)) {
         return UsageError(kTool, why);
     }
     int worst = 0;

@@ -112,7 +112,7 @@ bool WriteInfo(const fs::path& product, const std::string& cipherModule)
     {
         kelcUtil util(manager);
         kelsCREATE_ERROR error;
-        if (!CreateInfoFile(util, request, error)) {
+        if (!CreateInfoFile(util, request, &error)) {
             yxcZqCryptoManager::FreeInstance();
             return Fail(error.message, error.error);
         }

@@ -18,10 +18,13 @@ namespace tool {
 
 namespace {
 
-bool Fail(kelsCREATE_ERROR& error, const std::string& message, int number)
+// error: may be null.
+bool Fail(const std::string& message, int number, kelsCREATE_ERROR* error)
 {
-    error.message = message;
-    error.error = number;
+    if (error != nullptr) {
+        error->message = message;
+        error->error = number;
+    }
     return false;
 }
 
@@ -70,15 +73,15 @@ bool IsReadable(const fs::path& file, int& number)
 } // namespace
 
 bool GatherRecords(const kelsCREATE_REQUEST& request, std::vector<kelsFILE_RECORD>& out,
-                   kelsCREATE_ERROR& error)
+                   kelsCREATE_ERROR* error)
 {
     std::error_code ec;
     const fs::path root = fs::canonical(request.root, ec);
     if (ec) {
-        return Fail(error, "cannot read the folder " + request.root, ec.value());
+        return Fail("cannot read the folder " + request.root, ec.value(), error);
     }
     if (!fs::is_directory(root, ec)) {
-        return Fail(error, "cannot read the folder " + request.root, ENOTDIR);
+        return Fail("cannot read the folder " + request.root, ENOTDIR, error);
     }
     // The output, when it lies in the tree, is not a file of the product it describes.
     const fs::path output = fs::weakly_canonical(request.output, ec);
@@ -94,7 +97,7 @@ bool GatherRecords(const kelsCREATE_REQUEST& request, std::vector<kelsFILE_RECOR
         }
         int number = 0;
         if (!IsReadable(entry.path(), number)) {
-            return Fail(error, "cannot read " + entry.path().string(), number);
+            return Fail("cannot read " + entry.path().string(), number, error);
         }
         const std::string folder = entry.path().parent_path().lexically_relative(root).generic_string();
         kelsFILE_RECORD record;
@@ -110,10 +113,10 @@ bool GatherRecords(const kelsCREATE_REQUEST& request, std::vector<kelsFILE_RECOR
         records.push_back(record);
     }
     if (ec) {
-        return Fail(error, "cannot read the folder tree " + request.root, ec.value());
+        return Fail("cannot read the folder tree " + request.root, ec.value(), error);
     }
     if (records.empty()) {
-        return Fail(error, request.root + " holds no files to record", 0);
+        return Fail(request.root + " holds no files to record", 0, error);
     }
     std::sort(records.begin(), records.end(), [](const kelsFILE_RECORD& a, const kelsFILE_RECORD& b) {
         return a.dirPath != b.dirPath ? a.dirPath < b.dirPath : a.name < b.name;
@@ -122,30 +125,30 @@ bool GatherRecords(const kelsCREATE_REQUEST& request, std::vector<kelsFILE_RECOR
     return true;
 }
 
-bool CreateInfoFile(kelcUtil& util, const kelsCREATE_REQUEST& request, kelsCREATE_ERROR& error)
+bool CreateInfoFile(kelcUtil& util, const kelsCREATE_REQUEST& request, kelsCREATE_ERROR* error)
 {
     std::vector<kelsFILE_RECORD> records;
     if (!GatherRecords(request, records, error)) {
-        error.input = true;
+        if (error != nullptr) {
+            error->input = true;
+        }
         return false;
     }
     const fs::path folder = fs::path(request.output).parent_path();
     if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
-        return Fail(error, "cannot write " + request.output, errno);
+        return Fail("cannot write " + request.output, errno, error);
     }
     errno = 0;
     if (!util.CreateKelInfo(request.output, request.version, records)) {
         if (errno == EFBIG) {
-            return Fail(error,
-                        "cannot write " + request.output + ": " + std::to_string(records.size()) +
+            return Fail("cannot write " + request.output + ": " + std::to_string(records.size()) +
                             " files make an information file larger than the " +
                             std::to_string(kel::cmn::kelINFO_FILE_MAX) + " bytes the helper reads at most",
-                        0);
+                        0, error);
         }
-        return Fail(error,
-                    "cannot write " + request.output +
+        return Fail("cannot write " + request.output +
                         " (the module did not encrypt it, or it could not be stored)",
-                    0);
+                    0, error);
     }
     return true;
 }

@@ -29,12 +29,14 @@ struct kelsCREATE_ERROR {
 // One record per regular file under root (symbolic links and special files are left out),
 // sorted by folder and name, each with its SHA-256. A folder belongs to the program of the
 // longest matching subfolder; otherwise to its first path component, and files directly in
-// root to root's own name. Records carry no version of their own.
+// root to root's own name. Records carry no version of their own. On failure error (may be
+// null) gets why; it is left alone on success.
 bool GatherRecords(const kelsCREATE_REQUEST& request, std::vector<kel::cmn::kelsFILE_RECORD>& out,
-                   kelsCREATE_ERROR& error);
+                   kelsCREATE_ERROR* error = nullptr);
 
-// Gathers the records and writes the encrypted information file through util.
-bool CreateInfoFile(kelcUtil& util, const kelsCREATE_REQUEST& request, kelsCREATE_ERROR& error);
+// Gathers the records and writes the encrypted information file through util. On failure error
+// (may be null) gets why, and whether the tree or the output failed; it is left alone on success.
+bool CreateInfoFile(kelcUtil& util, const kelsCREATE_REQUEST& request, kelsCREATE_ERROR* error = nullptr);
 
 } // namespace tool
 } // namespace kel

@@ -239,7 +239,7 @@ int Create(const Options& options)
     }
     kelcUtil util(module.Get());
     kelsCREATE_ERROR error;
-    if (!CreateInfoFile(util, request, error)) {
+    if (!CreateInfoFile(util, request, &error)) {
         SystemError(kTool, error.message, error.error);
         return error.input ? kUnreadable : kDiffers;
     }

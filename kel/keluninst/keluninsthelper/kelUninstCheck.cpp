@@ -179,8 +179,8 @@ void CheckService(const std::string& runDir, kelsUNINSTCHECK& check)
     const std::string unit = std::string(kel::cmn::kelUNINST_HELPER) + ".socket";
     std::string state;
     std::string why;
-    check.notes.push_back(yx::plat::yxfSvcUnitState(unit, state, why) ? unit + ": " + state
-                                                                      : unit + ": unknown, " + why);
+    check.notes.push_back(yx::plat::yxfSvcUnitState(unit, state, &why) ? unit + ": " + state
+                                                                       : unit + ": unknown, " + why);
     const std::string socket =
         (runDir.empty() || runDir.back() == '/' ? runDir : runDir + "/") + kel::cmn::kelUNINST_HELPER;
     yx::plat::yxcSvcClient client;

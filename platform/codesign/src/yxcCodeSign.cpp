@@ -14,14 +14,16 @@
 namespace yx {
 namespace plat {
 
-bool yxfCheckRequirementText(const std::string& text, std::string& why)
+bool yxfCheckRequirementText(const std::string& text, std::string* why)
 {
     yxcRequirement parsed;
     size_t errorAt = 0;
     if (parsed.Parse(text, &errorAt)) {
         return true;
     }
-    why = yxfRequirementSyntaxError(text, errorAt);
+    if (why != nullptr) {
+        *why = yxfRequirementSyntaxError(text, errorAt);
+    }
     return false;
 }
 
@@ -77,10 +79,8 @@ yxeSignStatus yxcStaticCode::CheckValidityWithAnchor(const std::string& requirem
 }
 
 yxeSignStatus yxcStaticCode::CheckValidityWithOptions(const std::string& requirement,
-                                                      const yxsCheckOptions& options,
-                                                      std::string& detail) const
+                                                      const yxsCheckOptions& options, std::string* why) const
 {
-    detail.clear();
     std::unique_ptr<X509, CertFree> anchor;
     if (!options.anchorPem.empty()) {
         anchor.reset(yxfReadCertificatePem(options.anchorPem));
@@ -88,7 +88,7 @@ yxeSignStatus yxcStaticCode::CheckValidityWithOptions(const std::string& require
             return yxeSignStatus::UntrustedChain;
         }
     }
-    return m_pImpl->CheckValidity(requirement, anchor.get(), options, detail);
+    return m_pImpl->CheckValidity(requirement, anchor.get(), options, why);
 }
 
 void yxcStaticCode::CopyClaimedDescription(yxsSignatureDescription& description) const

@@ -163,14 +163,14 @@ TEST_F(RequirementTest, TextsOutsideTheGrammarDoNotParse)
 }
 
 // A failure says which clause failed (descending through "and", a whole "or"), and a text that
-// does not parse says where.
+// does not parse says where; success leaves why alone, and no caller has to ask why.
 TEST_F(RequirementTest, FailuresNameTheClauseAndThePosition)
 {
     const std::string id = "identifier \"" + cstest::kIdentifier + "\"";
     const struct {
         std::string text;
         yxeSignStatus expected;
-        std::string detail;
+        std::string why; // as it reads afterwards, having been "stale" before
     } cases[] = {
         {id + " and certificate leaf[subject.OU] = NOTUS", yxeSignStatus::RequirementFailed,
          "the signature is valid but does not meet the requirement: the clause \"certificate "
@@ -191,17 +191,17 @@ TEST_F(RequirementTest, FailuresNameTheClauseAndThePosition)
          "the requirement text is not valid at character 22 (at its end)"},
         {"certificate leaf[subject.OU] = \"unterminated", yxeSignStatus::BadRequirement,
          "the requirement text is not valid at character 32 (at \"\"unterminated\")"},
-        {id, yxeSignStatus::Ok, ""},
+        {id, yxeSignStatus::Ok, "stale"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        std::string detail = "stale";
-        EXPECT_EQ(m_code->CheckValidityWithOptions(c.text, yxsCheckOptions(), detail), c.expected);
-        EXPECT_EQ(detail, c.detail);
-        std::string why;
-        EXPECT_EQ(yxfCheckRequirementText(c.text, why), c.expected != yxeSignStatus::BadRequirement);
-        if (c.expected == yxeSignStatus::BadRequirement) {
-            EXPECT_EQ(why, c.detail);
-        }
+        std::string why = "stale";
+        EXPECT_EQ(m_code->CheckValidityWithOptions(c.text, yxsCheckOptions(), &why), c.expected);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(m_code->CheckValidityWithOptions(c.text, yxsCheckOptions()), c.expected);
+        std::string textWhy = "stale";
+        EXPECT_EQ(yxfCheckRequirementText(c.text, &textWhy), c.expected != yxeSignStatus::BadRequirement);
+        EXPECT_EQ(textWhy, c.expected == yxeSignStatus::BadRequirement ? c.why : "stale");
+        EXPECT_EQ(yxfCheckRequirementText(c.text), c.expected != yxeSignStatus::BadRequirement);
     }
 }

@@ -151,11 +151,12 @@ public:
     // place of the build's; "anchor apple generic" then holds for chains ending in it.
     // UntrustedChain when anchorPem holds no certificate.
     yxeSignStatus CheckValidityWithAnchor(const std::string& requirement, const std::string& anchorPem) const;
-    // The same checks as options say. detail, when the status is not Ok, may say more for
-    // people: the certificate and date (OutsideValidity), the clause that failed
-    // (RequirementFailed), the position of a syntax error (BadRequirement).
+    // The same checks as options say. why (may be null) gets a sentence for people where the
+    // status alone says too little: the certificate and date (OutsideValidity), the clause that
+    // failed (RequirementFailed), the position of a syntax error (BadRequirement); it is left
+    // alone on Ok and on the other statuses.
     yxeSignStatus CheckValidityWithOptions(const std::string& requirement, const yxsCheckOptions& options,
-                                           std::string& detail) const;
+                                           std::string* why = nullptr) const;
     // "requirements", "identifier" and "teamid" of a block whose signature verifies.
     yxeSignStatus CopySigningInformation(yxSigningInformation& info) const;
     // What the block claims, whether or not it verifies: "identifier", "requirements", and the
@@ -176,8 +177,9 @@ private:
 const char* yxfSignStatusName(yxeSignStatus status);
 // The status as a person reads it ("not signed", "the file was changed after signing", ...).
 const char* yxfSignStatusMessage(yxeSignStatus status);
-// True when text is a requirement that parses; otherwise why says where it stops making sense.
-bool yxfCheckRequirementText(const std::string& text, std::string& why);
+// True when text is a requirement that parses; otherwise false, and why (may be null) gets where
+// it stops making sense.
+bool yxfCheckRequirementText(const std::string& text, std::string* why = nullptr);
 // True when pem holds at least one certificate.
 bool yxfIsCertificatePem(const std::string& pem);
 

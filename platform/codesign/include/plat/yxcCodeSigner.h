@@ -20,7 +20,7 @@ enum class yxeSignerStatus : int {
     BadPassphrase,  // the pass phrase given does not decrypt the key file
     NoPkcs11,       // a PKCS#11 key, but OpenSSL's pkcs11 engine is not installed
     TokenFailed,    // the PKCS#11 module, token, PIN or key failed
-    BadTimestamp,   // the time-stamping authority gave no valid timestamp (see the detail)
+    BadTimestamp,   // the time-stamping authority gave no valid timestamp (see why)
     BadDirectory,   // a prepared file that is not a code directory
     BadBlock,       // attaching: not a signature block, or its signature does not hold
     BlockMismatch,  // attaching: the block signs other bytes than the file's
@@ -49,9 +49,10 @@ struct yxsSignRequest {
     std::string timestampUrl; // time-stamp the signature there, when not empty
 };
 
-// Signs the file: original bytes, then the block, then the trailer. detail (may be null) gets a
-// sentence where the status alone says too little (the timestamp authority's failure).
-yxeSignerStatus yxfSignFile(const yxsSignRequest& request, std::string* detail = nullptr);
+// Signs the file: original bytes, then the block, then the trailer. why (may be null) gets a
+// sentence where the status alone says too little (BadTimestamp: the authority's failure), and
+// is left alone otherwise.
+yxeSignerStatus yxfSignFile(const yxsSignRequest& request, std::string* why = nullptr);
 
 // Signing in three steps, so that only the small code directory travels to the key:
 // 1. the code directory of file (unsigned, or signed: its original bytes count), written to
@@ -61,9 +62,9 @@ yxeSignerStatus yxfPrepareFile(const std::string& file, const std::string& ident
                                const std::string& output);
 // 2. the signature block (DER CMS SignedData with the directory embedded) over a prepared
 //    directory. `openssl cms -sign -binary -nodetach -nosmimecap -md sha256 -outform DER` makes
-//    an equivalent one.
+//    an equivalent one. why: as yxfSignFile writes it.
 yxeSignerStatus yxfSignPrepared(const std::string& directory, const yxsSignerKey& key,
-                                const std::string& output, std::string* detail = nullptr);
+                                const std::string& output, std::string* why = nullptr);
 // 3. appends the block to file (into output when not empty) once its signature holds and its
 //    directory records exactly file's original bytes; the result is what yxfSignFile makes.
 yxeSignerStatus yxfAttachSignature(const std::string& file, const std::string& block,

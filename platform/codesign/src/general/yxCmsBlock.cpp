@@ -397,7 +397,7 @@ bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject, 
 }
 
 bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vector<uint8_t>& content,
-                const std::string& timestampUrl, std::vector<uint8_t>& der, std::string& why)
+                const std::string& timestampUrl, std::vector<uint8_t>& der, std::string* why)
 {
     std::unique_ptr<BIO, BioFree> in(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
     if (!in) {

@@ -65,10 +65,10 @@ bool yxfCmsClaimedSigner(const std::vector<uint8_t>& der, std::string& subject,
 bool yxfCmsDescribe(const std::vector<uint8_t>& der, yxsSignatureDescription& out);
 
 // A DER block signed by key for leaf, carrying leaf and extra (the rest of the chain), with a
-// timestamp from the authority at timestampUrl when it is not empty. why: a sentence when the
-// timestamp fails.
+// timestamp from the authority at timestampUrl when it is not empty. why (may be null) gets a
+// sentence when the timestamp fails, and only then.
 bool yxfCmsSign(EVP_PKEY* key, X509* leaf, STACK_OF(X509)* extra, const std::vector<uint8_t>& content,
-                const std::string& timestampUrl, std::vector<uint8_t>& der, std::string& why);
+                const std::string& timestampUrl, std::vector<uint8_t>& der, std::string* why = nullptr);
 
 // Verifies the block's signature over its content, and nothing else (no chain): for checking
 // that a block made elsewhere is whole before it is attached.

@@ -240,16 +240,18 @@ yxeSignerStatus Prepare(const std::string& file, const std::string& identifier,
     return yxfEncodeCodeDirectory(cd, out.directory) ? yxeSignerStatus::Ok : yxeSignerStatus::Failed;
 }
 
+// why (may be null) gets the authority's failure on BadTimestamp.
 yxeSignerStatus SignDirectory(Identity& id, const std::vector<uint8_t>& directory,
-                              const std::string& timestampUrl, std::vector<uint8_t>& block,
-                              std::string* detail)
+                              const std::string& timestampUrl, std::vector<uint8_t>& block, std::string* why)
 {
-    std::string why;
-    if (!yxfCmsSign(id.key.Get(), id.leaf.get(), id.rest.get(), directory, timestampUrl, block, why)) {
+    // Only a timestamp failure says anything, which is how it is told from the others.
+    std::string timestampFault;
+    if (!yxfCmsSign(id.key.Get(), id.leaf.get(), id.rest.get(), directory, timestampUrl, block,
+                    &timestampFault)) {
         ERR_clear_error();
-        if (!why.empty()) {
-            if (detail) {
-                *detail = why;
+        if (!timestampFault.empty()) {
+            if (why != nullptr) {
+                *why = timestampFault;
             }
             return yxeSignerStatus::BadTimestamp;
         }
@@ -284,7 +286,7 @@ bool WriteNew(const std::string& path, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-yxeSignerStatus yxfSignFile(const yxsSignRequest& request, std::string* detail)
+yxeSignerStatus yxfSignFile(const yxsSignRequest& request, std::string* why)
 {
     yxsSignerKey key;
     key.key = request.keyPem;
@@ -310,7 +312,7 @@ yxeSignerStatus yxfSignFile(const yxsSignRequest& request, std::string* detail)
         return status;
     }
     std::vector<uint8_t> block;
-    status = SignDirectory(id, prepared.directory, request.timestampUrl, block, detail);
+    status = SignDirectory(id, prepared.directory, request.timestampUrl, block, why);
     if (status != yxeSignerStatus::Ok) {
         return status;
     }
@@ -342,7 +344,7 @@ yxeSignerStatus yxfPrepareFile(const std::string& file, const std::string& ident
 }
 
 yxeSignerStatus yxfSignPrepared(const std::string& directory, const yxsSignerKey& key,
-                                const std::string& output, std::string* detail)
+                                const std::string& output, std::string* why)
 {
     std::vector<uint8_t> cd;
     if (!ReadSmall(directory, yxSIGN_BLOCK_MAX, cd)) {
@@ -358,7 +360,7 @@ yxeSignerStatus yxfSignPrepared(const std::string& directory, const yxsSignerKey
         return status;
     }
     std::vector<uint8_t> block;
-    status = SignDirectory(id, cd, key.timestampUrl, block, detail);
+    status = SignDirectory(id, cd, key.timestampUrl, block, why);
     if (status != yxeSignerStatus::Ok) {
         return status;
     }

@@ -44,6 +44,15 @@ struct OpenSslFree {
 };
 using OpenSslText = std::unique_ptr<char, OpenSslFree>;
 
+// A request that failed: why (may be null) gets the sentence.
+bool Refused(const std::string& sentence, std::string* why)
+{
+    if (why != nullptr) {
+        *why = sentence;
+    }
+    return false;
+}
+
 bool Sha256(const std::vector<uint8_t>& data, unsigned char (&md)[32])
 {
     unsigned int n = 0;
@@ -113,7 +122,7 @@ bool yxfSignatureValue(CMS_SignerInfo* si, std::vector<uint8_t>& value)
 }
 
 bool yxfRequestTimestamp(const std::string& url, const std::vector<uint8_t>& signatureValue,
-                         std::vector<uint8_t>& token, std::string& why)
+                         std::vector<uint8_t>& token, std::string* why)
 {
     int ssl = 0;
     char* host = nullptr;
@@ -122,20 +131,19 @@ bool yxfRequestTimestamp(const std::string& url, const std::vector<uint8_t>& sig
     if (OSSL_HTTP_parse_url(url.c_str(), &ssl, nullptr, &host, &port, nullptr, &path, nullptr, nullptr) !=
         1) {
         ERR_clear_error();
-        why = "the time-stamping authority's address is not a URL: " + url;
-        return false;
+        return Refused("the time-stamping authority's address is not a URL: " + url, why);
     }
     OpenSslText hostText(host), portText(port), pathText(path);
     if (ssl) {
-        why = "only http:// time-stamping authorities are supported (the token is signed; the transport "
-              "needs no protection)";
-        return false;
+        return Refused(
+            "only http:// time-stamping authorities are supported (the token is signed; the transport "
+            "needs no protection)",
+            why);
     }
     std::unique_ptr<TS_REQ, ReqFree> req = MakeRequest(signatureValue);
     std::unique_ptr<BIO, BioFree> body(BIO_new(BIO_s_mem()));
     if (!req || !body || i2d_TS_REQ_bio(body.get(), req.get()) != 1) {
-        why = "the timestamp request cannot be made";
-        return false;
+        return Refused("the timestamp request cannot be made", why);
     }
     std::unique_ptr<BIO, BioFree> reply(
         OSSL_HTTP_transfer(nullptr, hostText.get(), portText.get(), pathText.get(), 0, nullptr, nullptr,
@@ -148,29 +156,29 @@ bool yxfRequestTimestamp(const std::string& url, const std::vector<uint8_t>& sig
             ERR_error_string_n(err, text, sizeof(text));
         }
         ERR_clear_error();
-        why = "the time-stamping authority at " + url + " did not answer with a timestamp (" + text + ")";
-        return false;
+        return Refused(
+            "the time-stamping authority at " + url + " did not answer with a timestamp (" + text + ")", why);
     }
     std::unique_ptr<TS_RESP, RespFree> resp(d2i_TS_RESP_bio(reply.get(), nullptr));
     std::unique_ptr<TS_VERIFY_CTX, VerifyCtxFree> ctx(TS_REQ_to_TS_VERIFY_CTX(req.get(), nullptr));
     if (!resp || !ctx) {
         ERR_clear_error();
-        why = "the time-stamping authority at " + url + " answered something that is not a timestamp reply";
-        return false;
+        return Refused("the time-stamping authority at " + url +
+                           " answered something that is not a timestamp reply",
+                       why);
     }
     // The token must be granted and answer this very request; its signature is checked by
     // whoever verifies it, against the authority's root they trust.
     TS_VERIFY_CTX_set_flags(ctx.get(), TS_VFY_VERSION | TS_VFY_IMPRINT | TS_VFY_NONCE);
     if (TS_RESP_verify_response(ctx.get(), resp.get()) != 1) {
         ERR_clear_error();
-        why = "the time-stamping authority at " + url + " refused the request or answered another one";
-        return false;
+        return Refused(
+            "the time-stamping authority at " + url + " refused the request or answered another one", why);
     }
     PKCS7* tok = TS_RESP_get_token(resp.get());
     const int n = tok ? i2d_PKCS7(tok, nullptr) : 0;
     if (n <= 0) {
-        why = "the time-stamping authority's reply holds no token";
-        return false;
+        return Refused("the time-stamping authority's reply holds no token", why);
     }
     token.resize(static_cast<size_t>(n));
     unsigned char* p = token.data();

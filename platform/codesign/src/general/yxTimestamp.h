@@ -14,9 +14,10 @@ namespace yx {
 namespace plat {
 
 // Asks the authority at url (http:// only) for a token over the signer's signature value and
-// checks that the answer is a granted token for exactly that request. why: a sentence on failure.
+// checks that the answer is a granted token for exactly that request. why (may be null) gets a
+// sentence on failure, except when the granted token cannot be copied out.
 bool yxfRequestTimestamp(const std::string& url, const std::vector<uint8_t>& signatureValue,
-                         std::vector<uint8_t>& token, std::string& why);
+                         std::vector<uint8_t>& token, std::string* why = nullptr);
 
 // A request's nonce from n random bytes, as the positive INTEGER they spell, in its canonical
 // form: the authority echoes the nonce as it decoded it, and a leading zero byte kept here

@@ -45,8 +45,7 @@ yxeSignStatus yxcStaticCodeImpl::Create(int fd, bool keepCopy, std::unique_ptr<y
 }
 
 yxeSignStatus yxcStaticCodeImpl::Verify(const yxcRequirement* requirement, yxsSigningFacts& facts,
-                                        X509* anchor, const yxsCheckOptions& options,
-                                        std::string& detail) const
+                                        X509* anchor, const yxsCheckOptions& options, std::string* why) const
 {
     yxeSignStatus status = m_cms.Verify(facts.chain, facts.anchored, anchor);
     if (status != yxeSignStatus::Ok) {
@@ -67,15 +66,20 @@ yxeSignStatus yxcStaticCodeImpl::Verify(const yxcRequirement* requirement, yxsSi
         }
     }
     if (options.flags & yxSIGN_CHECK_CONSIDER_EXPIRATION) {
-        detail = yxfChainOutsideValidity(facts.chain, when);
-        if (!detail.empty()) {
+        const std::string outside = yxfChainOutsideValidity(facts.chain, when);
+        if (!outside.empty()) {
+            if (why != nullptr) {
+                *why = outside;
+            }
             return yxeSignStatus::OutsideValidity;
         }
     }
     facts.identifier = m_directory.identifier;
     if (requirement && !requirement->Evaluate(facts)) {
-        detail = "the signature is valid but does not meet the requirement: the clause \"" +
-                 requirement->FailedClause(facts) + "\" does not hold";
+        if (why != nullptr) {
+            *why = "the signature is valid but does not meet the requirement: the clause \"" +
+                   requirement->FailedClause(facts) + "\" does not hold";
+        }
         return yxeSignStatus::RequirementFailed;
     }
     if (m_directory.signedLength != m_snapshot.OriginalLength()) {
@@ -94,28 +98,28 @@ yxeSignStatus yxcStaticCodeImpl::Verify(const yxcRequirement* requirement, yxsSi
 
 yxeSignStatus yxcStaticCodeImpl::CheckValidity(const std::string& requirement, X509* anchor) const
 {
-    std::string detail;
-    return CheckValidity(requirement, anchor, yxsCheckOptions(), detail);
+    return CheckValidity(requirement, anchor, yxsCheckOptions());
 }
 
 yxeSignStatus yxcStaticCodeImpl::CheckValidity(const std::string& requirement, X509* anchor,
-                                               const yxsCheckOptions& options, std::string& detail) const
+                                               const yxsCheckOptions& options, std::string* why) const
 {
     yxcRequirement parsed;
     size_t errorAt = 0;
     if (!parsed.Parse(requirement, &errorAt)) {
-        detail = yxfRequirementSyntaxError(requirement, errorAt);
+        if (why != nullptr) {
+            *why = yxfRequirementSyntaxError(requirement, errorAt);
+        }
         return yxeSignStatus::BadRequirement;
     }
     yxsSigningFacts facts;
-    return Verify(&parsed, facts, anchor, options, detail);
+    return Verify(&parsed, facts, anchor, options, why);
 }
 
 yxeSignStatus yxcStaticCodeImpl::CopySigningInformation(yxSigningInformation& info) const
 {
     yxsSigningFacts facts;
-    std::string detail;
-    const yxeSignStatus status = Verify(nullptr, facts, nullptr, yxsCheckOptions(), detail);
+    const yxeSignStatus status = Verify(nullptr, facts, nullptr, yxsCheckOptions());
     if (status != yxeSignStatus::Ok) {
         return status;
     }

@@ -25,9 +25,10 @@ public:
 
     // anchor: the build's when null. Validity dates are not judged.
     yxeSignStatus CheckValidity(const std::string& requirement, X509* anchor) const;
-    // anchor: the build's when null; options.anchorPem is the caller's business.
+    // anchor: the build's when null; options.anchorPem is the caller's business. why (may be
+    // null): as yxcStaticCode::CheckValidityWithOptions writes it.
     yxeSignStatus CheckValidity(const std::string& requirement, X509* anchor, const yxsCheckOptions& options,
-                                std::string& detail) const;
+                                std::string* why = nullptr) const;
     yxeSignStatus CopySigningInformation(yxSigningInformation& info) const;
     void CopyClaimedInformation(yxSigningInformation& info) const;
     void CopyClaimedDescription(yxsSignatureDescription& description) const;
@@ -36,9 +37,10 @@ public:
 private:
     // Signature and chain (to anchor, the build's when null), validity dates (when options ask),
     // the requirement (when given), signed length and hash; on Ok, what the signature
-    // establishes. detail may say more about a failure.
+    // establishes. why (may be null) gets a sentence on OutsideValidity and RequirementFailed,
+    // and is left alone otherwise.
     yxeSignStatus Verify(const yxcRequirement* requirement, yxsSigningFacts& facts, X509* anchor,
-                         const yxsCheckOptions& options, std::string& detail) const;
+                         const yxsCheckOptions& options, std::string* why = nullptr) const;
 
     yxcFileSnapshot m_snapshot;
     yxcCmsBlock m_cms;

@@ -19,16 +19,26 @@ struct BusUnref {
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
 };
 
-bool Property(sd_bus* bus, const char* object, const char* name, std::string& out, std::string& why)
+// A failure to ask: why (may be null) gets the sentence.
+bool Unanswered(const std::string& sentence, std::string* why)
+{
+    if (why != nullptr) {
+        *why = sentence;
+    }
+    return false;
+}
+
+// why (may be null) gets systemd's words when it does not answer.
+bool Property(sd_bus* bus, const char* object, const char* name, std::string& out, std::string* why)
 {
     sd_bus_error error{}; // SD_BUS_ERROR_NULL is a C compound literal
     char* value = nullptr;
     const int r = sd_bus_get_property_string(bus, kSystemd, object, kUnitInterface, name, &error, &value);
     if (r < 0) {
-        why = std::string("systemd does not answer: ") +
-              (error.message != nullptr ? error.message : std::strerror(-r));
+        const std::string sentence = std::string("systemd does not answer: ") +
+                                     (error.message != nullptr ? error.message : std::strerror(-r));
         sd_bus_error_free(&error);
-        return false;
+        return Unanswered(sentence, why);
     }
     out = value != nullptr ? value : "";
     std::free(value);
@@ -37,23 +47,20 @@ bool Property(sd_bus* bus, const char* object, const char* name, std::string& ou
 
 } // namespace
 
-bool yxfSvcUnitState(const std::string& unit, std::string& state, std::string& why)
+bool yxfSvcUnitState(const std::string& unit, std::string& state, std::string* why)
 {
     if (sd_booted() <= 0) {
-        why = "the system was not booted with systemd";
-        return false;
+        return Unanswered("the system was not booted with systemd", why);
     }
     sd_bus* raw = nullptr;
     const int r = sd_bus_open_system(&raw);
     if (r < 0) {
-        why = std::string("the system bus cannot be reached: ") + std::strerror(-r);
-        return false;
+        return Unanswered(std::string("the system bus cannot be reached: ") + std::strerror(-r), why);
     }
     const std::unique_ptr<sd_bus, BusUnref> bus(raw);
     char* object = nullptr;
     if (sd_bus_path_encode("/org/freedesktop/systemd1/unit", unit.c_str(), &object) < 0) {
-        why = "the unit name cannot be encoded";
-        return false;
+        return Unanswered("the unit name cannot be encoded", why);
     }
     const std::unique_ptr<char, decltype(&std::free)> path(object, &std::free);
     std::string load;

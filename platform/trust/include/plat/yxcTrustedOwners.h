@@ -47,8 +47,9 @@ public:
     // True when path exists and passes (relative paths are taken from the working folder,
     // whose own path must pass too).
     bool IsTrustedPath(const std::string& path) const;
-    // The same check; when it fails and fault is given, the first component that breaks it.
-    bool CheckPath(const std::string& path, yxsTrustFault* fault) const;
+    // The same check; when it fails, fault (may be null) gets the first component that breaks
+    // it, and is left alone when the path passes.
+    bool CheckPath(const std::string& path, yxsTrustFault* fault = nullptr) const;
 
 private:
     uid_t m_extra;

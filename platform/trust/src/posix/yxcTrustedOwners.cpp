@@ -69,20 +69,20 @@ bool yxcTrustedOwners::IsTrustedOwner(uid_t uid) const
 
 bool yxcTrustedOwners::IsTrustedPath(const std::string& path) const
 {
-    return CheckPath(path, nullptr);
+    return CheckPath(path);
 }
 
 bool yxcTrustedOwners::CheckPath(const std::string& path, yxsTrustFault* fault) const
 {
-    yxsTrustFault ignored;
-    yxsTrustFault& why = fault != nullptr ? *fault : ignored;
     // Records why the walk stops at component at, with what lstat said of it when it said anything.
-    const auto refuse = [&why](const std::string& at, const struct stat* seen, const std::string& rule) {
-        why.path = at;
-        why.looked = seen != nullptr;
-        why.owner = seen != nullptr ? seen->st_uid : 0;
-        why.mode = seen != nullptr ? seen->st_mode : 0;
-        why.rule = rule;
+    const auto refuse = [fault](const std::string& at, const struct stat* seen, const std::string& rule) {
+        if (fault != nullptr) {
+            fault->path = at;
+            fault->looked = seen != nullptr;
+            fault->owner = seen != nullptr ? seen->st_uid : 0;
+            fault->mode = seen != nullptr ? seen->st_mode : 0;
+            fault->rule = rule;
+        }
         return false;
     };
     if (path.empty() || path.find('\0') != std::string::npos) {
