@@ -10,10 +10,10 @@
 // service unit of its own, "<uninstaller's identifier>.service", which the helper waits for
 // until it has ended; the unit is gone then, whether it succeeded or failed. To confine the
 // uninstaller, give that unit a drop-in, for example
-//   /etc/systemd/system/com.corvane.keluninst.service.d/confine.conf
+//   /etc/systemd/system/<vendor domain>.keluninst.service.d/confine.conf
 //   [Service]
 //   ProtectHome=read-only
-// (the name follows the build's vendor domain). Runs are one at a time across helper
+// (the vendor domain is the build's). Runs are one at a time across helper
 // processes, and the unit's fixed name is what keeps them so: the manager lets one unit hold
 // a name, and only root can create system units. A request that finds the name held (a run
 // left by a helper that was stopped or killed, a package upgrade for one, or any unit of that
