@@ -18,6 +18,7 @@
 #include "kelUninstRequest.h"
 #include "kelUninstRun.h"
 #include "kelcUtil.h"
+#include "plat/yxLeasedRun.h"
 #include "plat/yxServiceHost.h"
 #include "plat/yxcCodeSign.h"
 #include "plat/yxcTrustedOwners.h"
@@ -103,8 +104,8 @@ int main(int argc, char** argv)
     // The sandbox product folder belongs to whoever built and runs this.
     const yx::plat::yxcTrustedOwners owners(geteuid());
     const auto shell = [&] {
-        const int fd = kelfOpenUninstaller(kUninst.c_str(), owners);
-        const bool ran = fd >= 0 && kelfRunUninstaller(fd, kUninst.c_str(), getuid()) == kelUNINST_RUN_ENDED;
+        const int fd = yx::plat::yxfOpenLeased(kUninst.c_str(), owners);
+        const bool ran = fd >= 0 && kelfRunUninstaller(fd, kUninst.c_str(), getuid()) == keleUninstRun::Ended;
         if (fd >= 0) {
             close(fd);
         }

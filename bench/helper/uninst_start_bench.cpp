@@ -9,6 +9,7 @@
 //   uninst_start_bench [rounds] [per round]      defaults: 7 rounds of 200
 #include "helperBenchProcess.h"
 #include "kelUninstRun.h"
+#include "plat/yxLeasedRun.h"
 #include "plat/yxcTrustedOwners.h"
 
 #include <spawn.h>
@@ -89,8 +90,8 @@ int main(int argc, char** argv)
     };
     const yx::plat::yxcTrustedOwners root;
     const auto helper = [&uninst, &root] {
-        const int fd = kelfOpenUninstaller(uninst.c_str(), root);
-        const bool ran = fd >= 0 && kelfRunUninstaller(fd, uninst.c_str(), getuid()) == kelUNINST_RUN_ENDED;
+        const int fd = yx::plat::yxfOpenLeased(uninst.c_str(), root);
+        const bool ran = fd >= 0 && kelfRunUninstaller(fd, uninst.c_str(), getuid()) == keleUninstRun::Ended;
         if (fd >= 0) {
             close(fd);
         }

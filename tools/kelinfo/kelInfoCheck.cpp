@@ -16,9 +16,9 @@ namespace {
 const char* ResultOf(keleCheckVerdict verdict)
 {
     switch (verdict) {
-    case kelCHECK_OK:
+    case keleCheckVerdict::Ok:
         return "ok";
-    case kelCHECK_FAILED:
+    case keleCheckVerdict::Failed:
         return "FAILED";
     default:
         return "not checked";
@@ -96,10 +96,10 @@ int kelfRunInfoCheck(const std::string& productDir, bool quiet, bool json)
         return PrintJsonCheck(checks, helpers, serve);
     }
     for (const kelsUNINSTCHECK& check : checks) {
-        if (quiet && check.verdict == kelCHECK_OK) {
+        if (quiet && check.verdict == keleCheckVerdict::Ok) {
             continue;
         }
-        if (check.verdict == kelCHECK_OK) {
+        if (check.verdict == keleCheckVerdict::Ok) {
             std::printf("%s: ok\n", Printable(check.name).c_str());
         } else {
             std::printf("%s: %s: %s\n", Printable(check.name).c_str(), ResultOf(check.verdict),

@@ -2,8 +2,10 @@
 
 #include "kelDefine.h"
 #include "kelUninstRequest.h"
-#include "kelUninstRun.h"
 #include "kelcUtil.h"
+#include "plat/yxFdIo.h"
+#include "plat/yxFileKind.h"
+#include "plat/yxLeasedRun.h"
 #include "plat/yxServiceHost.h"
 #include "plat/yxSvcProcess.h"
 #include "plat/yxSvcUnit.h"
@@ -11,28 +13,15 @@
 #include "yxCore/yxcPathUtil.h"
 #include "yxcZqCryptoManager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 using kel::cmn::kelsINTEGRITY_TRACE;
 
 namespace {
-
-// Closes a descriptor (and with it any lease) when the check is done with it.
-struct kelsCheckFd {
-    int fd = -1;
-    ~kelsCheckFd()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
 
 kelsUNINSTCHECK Check(const std::string& name)
 {
@@ -44,14 +33,14 @@ kelsUNINSTCHECK Check(const std::string& name)
 void Fail(kelsUNINSTCHECK& check, const std::string& sentence)
 {
     // The first failure is the one the helper meets; later ones are added after it.
-    check.sentence = check.verdict == kelCHECK_FAILED ? check.sentence + "; " + sentence : sentence;
-    check.verdict = kelCHECK_FAILED;
+    check.sentence = check.verdict == keleCheckVerdict::Failed ? check.sentence + "; " + sentence : sentence;
+    check.verdict = keleCheckVerdict::Failed;
 }
 
 void Skip(kelsUNINSTCHECK& check, const std::string& sentence)
 {
-    if (check.verdict == kelCHECK_OK) {
-        check.verdict = kelCHECK_SKIPPED;
+    if (check.verdict == keleCheckVerdict::Ok) {
+        check.verdict = keleCheckVerdict::Skipped;
         check.sentence = sentence;
     }
 }
@@ -169,7 +158,7 @@ void CheckUninstaller(const Paths& paths, const kelsINTEGRITY_TRACE& trace, cons
     }
     if (trace.stage == kel::cmn::kelINTEGRITY_ENTRY || trace.stage == kel::cmn::kelINTEGRITY_HASH) {
         Fail(check, trace.fault);
-    } else if (!infoRead && check.verdict == kelCHECK_OK) {
+    } else if (!infoRead && check.verdict == keleCheckVerdict::Ok) {
         Skip(check, "its entry cannot be looked at without a readable information file");
     }
 }
@@ -214,37 +203,34 @@ std::vector<kelsUNINSTCHECK> kelfCheckUninstRequest(const std::string& productDi
         Fail(module, paths.module + ": " + report.fault);
     }
 
-    // The uninstaller, opened and leased as the helper opens it. When that fails the check goes
-    // on with a plain descriptor, so that the information file is still looked at; it is only
-    // ever a regular file, so hashing it cannot block.
-    kelsCheckFd leased;
-    kelsCheckFd plain;
+    // The uninstaller, opened and leased as the helper opens it; the lease goes when the check
+    // is done with it. When that fails the check goes on with a plain descriptor, so that the
+    // information file is still looked at; it is only ever a regular file, so hashing it cannot
+    // block.
     std::string openFault;
-    leased.fd = kelfOpenUninstaller(paths.uninst.c_str(), owners, &openFault);
-    struct stat st {};
-    const bool uninstMissing = leased.fd < 0 && lstat(paths.uninst.c_str(), &st) != 0;
-    if (leased.fd < 0 && !uninstMissing) {
-        const int fd = open(paths.uninst.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            plain.fd = fd;
-        } else if (fd >= 0) {
-            close(fd);
-        }
+    const yx::plat::yxcFd leased(yx::plat::yxfOpenLeased(paths.uninst.c_str(), owners, &openFault));
+    // Nothing at all at the path, not even a link: what "does not exist" says.
+    std::error_code unseen;
+    const bool uninstMissing =
+        !leased.IsOpen() && !std::filesystem::exists(std::filesystem::symlink_status(paths.uninst, unseen));
+    yx::plat::yxcFd plain;
+    if (!leased.IsOpen() && !uninstMissing) {
+        plain.Reset(yx::plat::yxfOpenRegularFile(paths.uninst));
     }
 
     kelsINTEGRITY_TRACE trace;
     {
         kelcUtil util = manager ? kelcUtil(manager.get()) : kelcUtil();
         util.SetTrustedOwners(&owners);
-        util.CheckOpenFileIntegrity(paths.uninst, leased.fd >= 0 ? leased.fd : plain.fd, kel::cmn::kelUNINST,
-                                    &trace);
+        util.CheckOpenFileIntegrity(paths.uninst, leased.IsOpen() ? leased.Get() : plain.Get(),
+                                    kel::cmn::kelUNINST, &trace);
     }
     if (uninstMissing) {
         openFault = "it does not exist";
     }
 
     // Without an open uninstaller the integrity check never reaches the information file.
-    const bool noUninst = leased.fd < 0 && plain.fd < 0;
+    const bool noUninst = !leased.IsOpen() && !plain.IsOpen();
     CheckTrust(paths, trace, noUninst, trust);
     CheckInfoFile(trace, noUninst, manager != nullptr, info);
     const bool infoRead = trace.stage == kel::cmn::kelINTEGRITY_ENTRY ||
@@ -275,7 +261,7 @@ std::vector<kelsRUNNING_HELPER> kelfRunningHelpers(const std::string& productDir
 bool kelfWouldServe(const std::vector<kelsUNINSTCHECK>& checks)
 {
     for (const kelsUNINSTCHECK& check : checks) {
-        if (check.verdict == kelCHECK_FAILED) {
+        if (check.verdict == keleCheckVerdict::Failed) {
             return false;
         }
     }

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-enum keleCheckVerdict {
-    kelCHECK_OK,
-    kelCHECK_FAILED,
-    kelCHECK_SKIPPED, // could not be made because an earlier check failed
+enum class keleCheckVerdict {
+    Ok,
+    Failed,
+    Skipped, // could not be made because an earlier check failed
 };
 
 struct kelsUNINSTCHECK {
     std::string name; // what was checked, a few words
-    keleCheckVerdict verdict = kelCHECK_OK;
+    keleCheckVerdict verdict = keleCheckVerdict::Ok;
     std::string sentence;           // why it failed or was skipped; "" when ok
     std::vector<std::string> notes; // what was found on the way (dates, hashes, states): informational
 };

@@ -4,6 +4,7 @@
 #include "kelUninstRun.h"
 #include "kelcUtil.h"
 #include "plat/yxFdIo.h"
+#include "plat/yxLeasedRun.h"
 #include "plat/yxcTrustedOwners.h"
 #include "yxcZqCryptoManager.h"
 
@@ -26,7 +27,7 @@ keleUninstResult UnloadAndRefuse(std::unique_ptr<kelcUtil>& util)
     // The cipher of util points at the manager: let it go first.
     util.reset();
     yxcZqCryptoManager::FreeInstance();
-    return kelUNINST_RESULT_NOT_GENUINE;
+    return keleUninstResult::NotGenuine;
 }
 
 } // namespace
@@ -42,22 +43,22 @@ keleUninstResult kelfRunUninstRequest(const kelsUNINSTPATHS& paths, uid_t reques
     }
     yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(paths.modulePath, trust);
     if (manager == nullptr) {
-        return kelUNINST_RESULT_NO_MANAGER;
+        return keleUninstResult::NoManager;
     }
 
     util = std::make_unique<kelcUtil>(manager);
     util->SetTrustedOwners(&trust);
     // Held, and with it the lease, until the request ends, however it ends.
-    const yx::plat::yxcFd uninst(kelfOpenUninstaller(paths.uninstPath, trust));
+    const yx::plat::yxcFd uninst(yx::plat::yxfOpenLeased(paths.uninstPath, trust));
     if (!uninst.IsOpen() || !util->CheckOpenFileIntegrity(paths.uninstPath, uninst.Get(), paths.program)) {
         return UnloadAndRefuse(util);
     }
 
     // Whether the uninstaller could be started, and how it ended, is not the helper's business;
     // that something other than the checked file was executed is.
-    if (kelfRunUninstaller(uninst.Get(), paths.uninstPath, requester) == kelUNINST_RUN_NOT_CHECKED) {
+    if (kelfRunUninstaller(uninst.Get(), paths.uninstPath, requester) == keleUninstRun::NotChecked) {
         return UnloadAndRefuse(util);
     }
     reply();
-    return kelUNINST_RESULT_REPLIED;
+    return keleUninstResult::Replied;
 }

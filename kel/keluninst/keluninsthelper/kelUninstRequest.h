@@ -11,13 +11,13 @@
 #include <functional>
 
 // How a request ended.
-enum keleUninstResult {
-    kelUNINST_RESULT_REPLIED,     // the uninstaller ran (whatever its status) and reply was called
-    kelUNINST_RESULT_NO_MANAGER,  // the module could not be verified: nothing was loaded or run
-    kelUNINST_RESULT_NOT_GENUINE, // the uninstaller failed the integrity check, something the
-                                  // request relies on could be changed by an untrusted user, or
-                                  // another file than the checked one was executed (and killed);
-                                  // the manager has been freed, the uninstaller did not run
+enum class keleUninstResult {
+    Replied,    // the uninstaller ran (whatever its status) and reply was called
+    NoManager,  // the module could not be verified: nothing was loaded or run
+    NotGenuine, // the uninstaller failed the integrity check, something the request relies on
+                // could be changed by an untrusted user, or another file than the checked one
+                // was executed (and killed); the manager has been freed, the uninstaller did
+                // not run
 };
 
 namespace yx {

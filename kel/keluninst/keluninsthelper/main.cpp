@@ -24,21 +24,31 @@ constexpr char kRunDir[] = KEL_SETTING_RUN_DIR;
 // which no sender satisfies.
 yx::cmn::yxString g_authorizedClient;
 
+// The sender check on the peer the kernel recorded, and the host told its verdict: a rejected
+// sender holds no slot (it has to connect again to be checked again); a verified one is never
+// crowded out by other connections.
+bool AdmitSender(const yxSvcConnection& remote, yxsSVCPEER& peer)
+{
+    const bool verified = yxfSvcGetPeer(remote, peer) && yxfVerifyPeer(peer, g_authorizedClient);
+    if (verified) {
+        yxfSvcMarkVerified(remote);
+    } else {
+        yxfSvcCancel(remote);
+    }
+    return verified;
+}
+
 void HandleMessage(const yxSvcObject& event)
 {
     if (yxfSvcGetType(event) == yxeSvcType::Error) {
         return;
     }
+    // Who asked is what the kernel said of the peer that is verified; nothing of the message.
     const yxSvcConnection remote = yxfSvcGetRemoteConnection(event);
-    // A rejected sender holds no slot: it has to connect again to be checked again. A verified
-    // one is never crowded out by other connections.
-    // Who asked is what the kernel said of the peer that was verified; nothing of the message.
     yxsSVCPEER peer;
-    if (!yxfVerifySender(event, g_authorizedClient) || !yxfSvcGetPeer(remote, peer)) {
-        yxfSvcCancel(remote);
+    if (!AdmitSender(remote, peer)) {
         return;
     }
-    yxfSvcMarkVerified(remote);
 
     const kelsUNINSTPATHS paths = {KEL_SETTING_PRODUCT_DIR, kel::cmn::kelZQ_CRYPTO_LIB_PATH, kelUNINST_PATH,
                                    kel::cmn::kelUNINST};
@@ -50,7 +60,7 @@ void HandleMessage(const yxSvcObject& event)
             yxfSvcSendMessage(remote, reply);
         }
     });
-    if (result != kelUNINST_RESULT_REPLIED) {
+    if (result != keleUninstResult::Replied) {
         std::exit(0);
     }
 }

@@ -74,7 +74,7 @@ TEST_F(BigProduct, AnInformationFileOfHalfAMillionFilesIsServed)
                                        ++replies;
                                        atReply = ReadText(record);
                                    }),
-              kelUNINST_RESULT_REPLIED);
+              keleUninstResult::Replied);
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(atReply, "ran\n");
 }

@@ -54,13 +54,13 @@ TEST_F(UninstRequest, GenuineUninstallerRunsBeforeTheReplyAndTheManagerStays)
     Build(ZQCF_PATH, "");
     int replies = 0;
     std::string atReply;
-    EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_REPLIED);
+    EXPECT_EQ(Run(replies, atReply), keleUninstResult::Replied);
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(atReply, "ran\n"); // the run had ended when the reply was made
     EXPECT_NE(yxcZqCryptoManager::GetInstance(""), nullptr);
 
     // A second request uses the loaded module and runs the uninstaller again.
-    EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_REPLIED);
+    EXPECT_EQ(Run(replies, atReply), keleUninstResult::Replied);
     EXPECT_EQ(replies, 2);
     EXPECT_EQ(atReply, "ran\nran\n");
 }
@@ -70,7 +70,7 @@ TEST_F(UninstRequest, FailureStatusOfTheUninstallerStillReplies)
     Build(ZQCF_PATH, "", "exit 7");
     int replies = 0;
     std::string atReply;
-    EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_REPLIED);
+    EXPECT_EQ(Run(replies, atReply), keleUninstResult::Replied);
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(atReply, "ran\n");
 }
@@ -81,7 +81,7 @@ TEST_F(UninstRequest, AlteredUninstallerIsNotRunAndTheManagerIsFreed)
     ASSERT_TRUE(AlterFile(m_Uninst));
     int replies = 0;
     std::string atReply;
-    EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_NOT_GENUINE);
+    EXPECT_EQ(Run(replies, atReply), keleUninstResult::NotGenuine);
     EXPECT_EQ(replies, 0);
     EXPECT_EQ(ReadText(m_Record), "");
     EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), nullptr);
@@ -92,7 +92,7 @@ TEST_F(UninstRequest, ModuleOfAnotherTeamLoadsNothingAndRunsNothing)
     Build(ZQCF_OTHERTEAM_PATH, ZQCF_PATH);
     int replies = 0;
     std::string atReply;
-    EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_NO_MANAGER);
+    EXPECT_EQ(Run(replies, atReply), keleUninstResult::NoManager);
     EXPECT_EQ(replies, 0);
     EXPECT_EQ(ReadText(m_Record), "");
     EXPECT_EQ(yxcZqCryptoManager::GetInstance(""), nullptr);
@@ -108,7 +108,7 @@ TEST_F(UninstRequest, PathsWithShellCharactersAreRunAsTheyStand)
     ASSERT_TRUE(BuildProduct(m_Product, ZQCF_PATH, Script("echo ran >> '" + m_Record + "'"), ""));
     int replies = 0;
     std::string atReply;
-    EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_REPLIED);
+    EXPECT_EQ(Run(replies, atReply), keleUninstResult::Replied);
     EXPECT_EQ(atReply, "ran\n");
     EXPECT_FALSE(std::filesystem::exists("/pwned"));
 }
@@ -121,7 +121,7 @@ TEST_F(UninstRequest, AModuleFindsTheLibraryBesideIt)
     ASSERT_TRUE(yxtest::CopyFile(ZQCF_SIBLING_PATH, m_Product + "libzqcf_sibling.so"));
     int replies = 0;
     std::string atReply;
-    EXPECT_EQ(Run(replies, atReply), kelUNINST_RESULT_REPLIED);
+    EXPECT_EQ(Run(replies, atReply), keleUninstResult::Replied);
     EXPECT_EQ(atReply, "ran\n");
     EXPECT_TRUE(std::filesystem::exists(m_Product + "libzqcf_osx_u.dylib"));
 }

@@ -1,4 +1,4 @@
-#include "kelCleanStart.h"
+#include "yxCleanStart.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -12,17 +12,17 @@
 #include <cstdio>
 #include <mutex>
 
-namespace {
+namespace yx {
+namespace plat {
 
-// The uninstaller's environment: this and who asked (the caller's variable).
-char kPathVariable[] = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+namespace {
 
 // What runs a file that the kernel will not execute as it is, as execvp and system() do.
 char kShell[] = "/bin/sh";
 char kShellName[] = "sh";
 char kShellCommand[] = "-c";
 
-// The child runs on a stack of its own, in the helper's memory, until it executes: one stack,
+// The child runs on a stack of its own, in the caller's memory, until it executes: one stack,
 // made once and kept, for the one start under way (g_startLock keeps them one at a time).
 constexpr size_t kChildStack = 64 * 1024;
 alignas(64) char g_childStack[kChildStack];
@@ -32,17 +32,17 @@ struct Start {
     int fd;
     const char* path;
     bool script;
-    const char* request;
+    char* const* envp;
     dev_t dev; // the leased file
     ino_t ino;
     bool quiet[3]; // descriptors 0-2 to put /dev/null on
-    // ". /proc/<helper>/fd/<fd>": the shell's command for a file the kernel does not execute.
+    // ". /proc/<caller>/fd/<fd>": the shell's command for a file the kernel does not execute.
     char source[64];
 };
 
-// The child shares the helper's memory until it executes (CLONE_VM | CLONE_VFORK), so it makes
+// The child shares the caller's memory until it executes (CLONE_VM | CLONE_VFORK), so it makes
 // system calls only: no allocation, no lock, nothing a sanitizer's bookkeeping would see
-// twice. errno is the suspended helper's, which nothing reads meanwhile.
+// twice. errno is the suspended caller's, which nothing reads meanwhile.
 #if defined(__clang__) || defined(__GNUC__)
 __attribute__((no_sanitize("address")))
 #endif
@@ -71,7 +71,7 @@ int StartClean(void* arg)
             }
         }
     }
-    // Everything of the helper's above 2 goes at the execution; the leased descriptor stays
+    // Everything of the caller's above 2 goes at the execution; the leased descriptor stays
     // usable until then.
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         _exit(127);
@@ -81,20 +81,19 @@ int StartClean(void* arg)
         _exit(127);
     }
     char* const argv[] = {const_cast<char*>(s.path), nullptr};
-    char* const envp[] = {kPathVariable, const_cast<char*>(s.request), nullptr};
     if (!s.script) {
         // The descriptor opened by the installed path: the program's /proc/self/exe names it.
-        syscall(SYS_execveat, s.fd, "", argv, envp, AT_EMPTY_PATH);
+        syscall(SYS_execveat, s.fd, "", argv, s.envp, AT_EMPTY_PATH);
         if (errno != ENOEXEC) {
             _exit(127);
         }
         // Neither a native program nor a "#!" script: the shell runs it, $0 its path. The
-        // shell reads the very file that was checked through the helper's own descriptor,
-        // which the helper holds, leased, until the run ends; the child keeps no descriptor
+        // shell reads the very file that was checked through the caller's own descriptor,
+        // which the caller holds, leased, until the run ends; the child keeps no descriptor
         // of its own for it.
         char* const shell[] = {kShellName, kShellCommand, const_cast<char*>(s.source),
                                const_cast<char*>(s.path), nullptr};
-        execve(kShell, shell, envp);
+        execve(kShell, shell, s.envp);
         _exit(127);
     }
     // The kernel and then the interpreter open a script by the path they are given.
@@ -102,19 +101,19 @@ int StartClean(void* arg)
     if (stat(s.path, &named) != 0 || named.st_dev != s.dev || named.st_ino != s.ino) {
         _exit(127);
     }
-    execve(s.path, argv, envp);
+    execve(s.path, argv, s.envp);
     _exit(127);
 }
 
 } // namespace
 
-bool kelfRunClean(int fd, const char* path, bool script, const char* request)
+bool yxfStartCleanChild(int fd, const char* path, bool script, char* const envp[])
 {
     struct stat leased = {};
     if (fstat(fd, &leased) != 0) {
         return false;
     }
-    Start start = {fd, path, script, request, leased.st_dev, leased.st_ino, {}, {}};
+    Start start = {fd, path, script, envp, leased.st_dev, leased.st_ino, {}, {}};
     // 0-2 stay what they are, unless closed or a terminal: then /dev/null.
     for (int n = 0; n <= 2; ++n) {
         start.quiet[n] = fcntl(n, F_GETFD) == -1 || isatty(n);
@@ -133,7 +132,7 @@ bool kelfRunClean(int fd, const char* path, bool script, const char* request)
     struct sigaction savedQuit = {};
     sigaction(SIGINT, &ignore, &savedInt);
     sigaction(SIGQUIT, &ignore, &savedQuit);
-    // No handler of the helper's may run in the child, which shares its memory: every signal
+    // No handler of the caller's may run in the child, which shares its memory: every signal
     // waits until the child has reset them all.
     sigset_t all;
     sigset_t savedMask;
@@ -156,3 +155,6 @@ bool kelfRunClean(int fd, const char* path, bool script, const char* request)
     sigprocmask(SIG_SETMASK, &savedMask, nullptr);
     return pid > 0;
 }
+
+} // namespace plat
+} // namespace yx
