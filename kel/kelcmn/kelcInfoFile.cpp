@@ -3,6 +3,7 @@
 
 #include "kelDefine.h"
 #include "kelcCrypto.h"
+#include "kelfPlainText.h"
 #include "plat/yxBoundedFile.h"
 #include "plat/yxcTrustedOwners.h"
 #include "yxCore/yxcFileUtil.h"
@@ -10,8 +11,6 @@
 #include "yxCore/yxcStringUtil.h"
 #include "yxXml/yxfXmlNesting.h"
 
-#include <algorithm>
-#include <cstring>
 #include <locale>
 #include <string>
 #include <utility>
@@ -149,8 +148,8 @@ bool kelcInfoFile::ReadText(const yxString& infoPath, yxString& text, kelsINTEGR
         return _kelfTraceStop(trace, keleIntegrityStage::Decrypt,
                               "there is no working module to decrypt it with");
     }
-    // Decrypted straight into the text, which is then cut at its first zero byte (the module pads
-    // with zeros) without a copy; the spare bytes let the parser pad it in place.
+    // Decrypted straight into the text, which is then cut to its plain text without a copy; the
+    // spare bytes let the parser pad it in place.
     uint32_t length = static_cast<uint32_t>(data.size());
     yxString decrypted;
     decrypted.reserve(data.size() + kParsePadding);
@@ -162,8 +161,8 @@ bool kelcInfoFile::ReadText(const yxString& infoPath, yxString& text, kelsINTEGR
                               "it does not decrypt with the module: it is not this product's information "
                               "file, or it is damaged");
     }
-    decrypted.resize(std::min<size_t>(length, decrypted.size()));
-    decrypted.resize(std::strlen(decrypted.c_str()));
+    decrypted.resize(
+        _kelfPlainTextLength(reinterpret_cast<const uint8_t*>(decrypted.data()), decrypted.size(), length));
     if (!yx::cmn::yxfXmlNestingWithin(decrypted, kelINFO_NESTING_MAX)) {
         return _kelfTraceStop(trace, keleIntegrityStage::Nesting,
                               "its elements nest more than " + std::to_string(kelINFO_NESTING_MAX) +

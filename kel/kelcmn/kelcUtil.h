@@ -16,6 +16,8 @@ class yxcZqCryptoManager;
 namespace kel {
 namespace cmn {
 class kelcInfoFile;
+struct kelsINFO_DOCUMENT;
+enum class keleEntryMatch;
 } // namespace cmn
 } // namespace kel
 
@@ -97,6 +99,13 @@ public:
 private:
     // The information file as this object reads and writes it: its cipher, its trusted owners.
     kel::cmn::kelcInfoFile InfoFile() const;
+    // Puts the cursor of doc (opened for an installed file) on what vouches for that file: the
+    // information file's own version element when the file is the information file, else the
+    // file's entry under program, provided the SHA-256 of hashSource (where the file's bytes are
+    // read) is the recorded one. With trace, where it stopped and why, or that an entry passed.
+    static bool FindVouchingNode(kel::cmn::kelsINFO_DOCUMENT& doc, const yx::cmn::yxString& program,
+                                 kel::cmn::keleEntryMatch match, const yx::cmn::yxString& hashSource,
+                                 kel::cmn::kelsINTEGRITY_TRACE* trace);
 
     kelcCrypto* m_pCrypto;
     bool m_bOwnCrypto;

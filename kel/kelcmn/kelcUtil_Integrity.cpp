@@ -12,30 +12,8 @@ using yx::cmn::yxString;
 
 namespace {
 
-// hashSource: where the installed file's bytes are read for its hash.
-bool CheckDocument(kelsINFO_DOCUMENT& doc, const yxString& program, const yxString& hashSource,
-                   kelsINTEGRITY_TRACE* trace)
+bool Passed(kelsINTEGRITY_TRACE* trace)
 {
-    // The information file cannot record its own hash; it vouches for itself by its version.
-    if (doc.IsInfoFile()) {
-        return doc.markup.FindChildNode(kelNODE_NAME_VERSION, "", "") ||
-               _kelfTraceStop(trace, keleIntegrityStage::Entry, "the information file records no version");
-    }
-    switch (_kelfFindFileEntry(doc, program, keleEntryMatch::Contains)) {
-    case keleEntrySearch::Found:
-        break;
-    case keleEntrySearch::NoFolder:
-        return _kelfTraceStop(trace, keleIntegrityStage::Entry,
-                              "the information file records no folder entry");
-    case keleEntrySearch::Exhausted:
-    case keleEntrySearch::Failed:
-        return _kelfTraceStop(trace, keleIntegrityStage::Entry,
-                              "the information file has no entry for " + doc.filePath + " under program " +
-                                  (program.empty() ? yxString("(any)") : program));
-    }
-    if (!_kelfEntryHashMatches(doc, kelcUtil::GetFileHash(hashSource), trace)) {
-        return false;
-    }
     if (trace != nullptr) {
         trace->stage = keleIntegrityStage::Passed;
         trace->fault.clear();
@@ -45,10 +23,35 @@ bool CheckDocument(kelsINFO_DOCUMENT& doc, const yxString& program, const yxStri
 
 } // namespace
 
+bool kelcUtil::FindVouchingNode(kelsINFO_DOCUMENT& doc, const yxString& program, keleEntryMatch match,
+                                const yxString& hashSource, kelsINTEGRITY_TRACE* trace)
+{
+    // The information file cannot record its own hash; it vouches for itself by its version.
+    if (doc.IsInfoFile()) {
+        return doc.markup.FindChildNode(kelNODE_NAME_VERSION, "", "") ||
+               _kelfTraceStop(trace, keleIntegrityStage::Entry, "the information file records no version");
+    }
+    switch (_kelfFindFileEntry(doc, program, match)) {
+    case keleEntrySearch::Found:
+        // Hashed only now that the entry is found: it is the costly part.
+        return _kelfEntryHashMatches(doc, GetFileHash(hashSource), trace) && Passed(trace);
+    case keleEntrySearch::NoFolder:
+        return _kelfTraceStop(trace, keleIntegrityStage::Entry,
+                              "the information file records no folder entry");
+    case keleEntrySearch::Exhausted:
+    case keleEntrySearch::Failed:
+        break;
+    }
+    return _kelfTraceStop(trace, keleIntegrityStage::Entry,
+                          "the information file has no entry for " + doc.filePath + " under program " +
+                              (program.empty() ? yxString("(any)") : program));
+}
+
 bool kelcUtil::CheckIntegrity(const yxString& path, const yxString& program)
 {
     kelsINFO_DOCUMENT doc;
-    return InfoFile().OpenFor(path, doc) && CheckDocument(doc, program, doc.filePath, nullptr);
+    return InfoFile().OpenFor(path, doc) &&
+           FindVouchingNode(doc, program, keleEntryMatch::Contains, doc.filePath, nullptr);
 }
 
 bool kelcUtil::CheckOpenFileIntegrity(const yxString& path, int fd, const yxString& program,
@@ -60,5 +63,6 @@ bool kelcUtil::CheckOpenFileIntegrity(const yxString& path, int fd, const yxStri
     kelsINFO_DOCUMENT doc;
     // The descriptor's own link reaches the open file, not whatever path names now.
     const yxString held = "/proc/self/fd/" + std::to_string(fd);
-    return InfoFile().OpenFor(path, doc, trace) && CheckDocument(doc, program, held, trace);
+    return InfoFile().OpenFor(path, doc, trace) &&
+           FindVouchingNode(doc, program, keleEntryMatch::Contains, held, trace);
 }

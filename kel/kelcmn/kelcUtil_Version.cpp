@@ -72,24 +72,16 @@ keleEntrySearch FindExactEntry(const kelcInfoFile& info, const yxString& path, c
 
 bool kelcUtil::GetVersion(const yxString& path, const yxString& program, yxString& out)
 {
+    // A version is only vouched for while the file is still the one recorded.
     kelsINFO_DOCUMENT doc;
-    if (!InfoFile().OpenFor(path, doc)) {
+    if (!InfoFile().OpenFor(path, doc) ||
+        !FindVouchingNode(doc, program, keleEntryMatch::Exact, doc.filePath, nullptr)) {
         return false;
     }
     if (doc.IsInfoFile()) {
-        if (!doc.markup.FindChildNode(kelNODE_NAME_VERSION, "", "")) {
-            return false;
-        }
         // An element without text leaves out as it was and still answers true.
         doc.markup.GetNodeValue(out);
         return true;
-    }
-    if (_kelfFindFileEntry(doc, program, keleEntryMatch::Exact) != keleEntrySearch::Found) {
-        return false;
-    }
-    // A version is only vouched for while the file is still the one recorded.
-    if (!_kelfEntryHashMatches(doc, GetFileHash(doc.filePath))) {
-        return false;
     }
     return doc.markup.GetAttribText(kelATTR_NAME_VERSION, out);
 }
