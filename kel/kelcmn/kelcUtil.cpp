@@ -1,10 +1,10 @@
-// Construction, and locating and decrypting the information file.
+// Construction, and reading the information file through its one home.
 #include "kelcUtil.h"
 
 #include "kelcCrypto.h"
-#include "kelcUtil_Document.h"
-#include "plat/yxcTrustedOwners.h"
+#include "kelcInfoFile.h"
 
+using kel::cmn::kelcInfoFile;
 using yx::cmn::yxString;
 
 kelcUtil::kelcUtil() : m_pCrypto(nullptr), m_bOwnCrypto(false), m_pTrust(nullptr) {}
@@ -28,25 +28,22 @@ kelcUtil::~kelcUtil()
     }
 }
 
+kelcInfoFile kelcUtil::InfoFile() const
+{
+    return kelcInfoFile(m_pCrypto, m_pTrust);
+}
+
 yxString kelcUtil::GetRealKelInfoPath(const yxString& path)
 {
-    yxString found;
-    kel::cmn::_kelfLocateInfoFile(path, nullptr, found);
-    return found;
+    return kelcInfoFile::Locate(path);
 }
 
 bool kelcUtil::GetKelInfoData(const yxString& path, yxString& out)
 {
-    if (m_pCrypto == nullptr) {
-        return false;
-    }
-    yxString found;
-    return kel::cmn::_kelfLocateInfoFile(path, m_pTrust, found) &&
-           kel::cmn::_kelfReadInfoText(m_pCrypto, found, out);
+    return InfoFile().ReadFor(path, out);
 }
 
 bool kelcUtil::ReadKelInfoFile(const yxString& infoPath, yxString& out)
 {
-    return m_pCrypto != nullptr && (m_pTrust == nullptr || m_pTrust->IsTrustedPath(infoPath)) &&
-           kel::cmn::_kelfReadInfoText(m_pCrypto, infoPath, out);
+    return InfoFile().Read(infoPath, out);
 }

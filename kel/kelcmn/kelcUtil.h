@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kelDefine.h"
+#include "kelcUtilTypes.h"
 #include "plat/yxcTrustedOwners.h"
 #include "yxCore/yxfCore.h"
 
@@ -10,48 +11,15 @@
 #include <vector>
 
 class kelcCrypto;
+class yxcZqCryptoManager;
 
 namespace kel {
 namespace cmn {
-
-// One file entry of an information file, with the folder entry it belongs to.
-struct kelsFILE_RECORD {
-    yx::cmn::yxString program; // the folder entry's name
-    yx::cmn::yxString dirPath; // the folder entry's path, relative to the information file's folder
-    yx::cmn::yxString name;    // the file entry's name, relative to dirPath
-    yx::cmn::yxString path;    // the full path the readers compose (read records only)
-    yx::cmn::yxString hash;
-    yx::cmn::yxString subHash; // empty: none
-    yx::cmn::yxString version;
-};
-
-// The stages of the integrity check, in the order it makes them.
-enum keleIntegrityStage {
-    kelINTEGRITY_LOCATE,  // find the file and its information file (trusted owners on the way)
-    kelINTEGRITY_READ,    // a regular file, within the size bound
-    kelINTEGRITY_DECRYPT, // decrypts with the module
-    kelINTEGRITY_NESTING, // within the nesting bound
-    kelINTEGRITY_PARSE,   // a document with its policy element
-    kelINTEGRITY_ENTRY,   // a file entry of the program names the file
-    kelINTEGRITY_HASH,    // the file's SHA-256 is the recorded one
-    kelINTEGRITY_PASSED,
-};
-
-// Where an integrity check stopped and why, for people who ask why a file is refused.
-struct kelsINTEGRITY_TRACE {
-    keleIntegrityStage stage = kelINTEGRITY_LOCATE;
-    yx::cmn::yxString fault;            // the reason, a sentence; "" when it passed
-    bool untrusted = false;             // the lookup met a path the trusted owners refuse:
-    yx::plat::yxsTrustFault trustFault; // this one
-    yx::cmn::yxString infoPath;         // the information file, once located
-    yx::cmn::yxString recordedHash;     // the entry's, once found
-    yx::cmn::yxString recordedSubHash;  // "" when it records none
-    yx::cmn::yxString actualHash;       // the file's, once hashed
-};
-
+class kelcInfoFile;
+struct kelsINFO_DOCUMENT;
+enum class keleEntryMatch;
 } // namespace cmn
 } // namespace kel
-class yxcZqCryptoManager;
 
 class kelcUtil {
 public:
@@ -129,6 +97,16 @@ public:
     static uint64_t GetFileSize(const yx::cmn::yxString& path);
 
 private:
+    // The information file as this object reads and writes it: its cipher, its trusted owners.
+    kel::cmn::kelcInfoFile InfoFile() const;
+    // Puts the cursor of doc (opened for an installed file) on what vouches for that file: the
+    // information file's own version element when the file is the information file, else the
+    // file's entry under program, provided the SHA-256 of hashSource (where the file's bytes are
+    // read) is the recorded one. With trace, where it stopped and why, or that an entry passed.
+    static bool FindVouchingNode(kel::cmn::kelsINFO_DOCUMENT& doc, const yx::cmn::yxString& program,
+                                 kel::cmn::keleEntryMatch match, const yx::cmn::yxString& hashSource,
+                                 kel::cmn::kelsINTEGRITY_TRACE* trace);
+
     kelcCrypto* m_pCrypto;
     bool m_bOwnCrypto;
     const yx::plat::yxcTrustedOwners* m_pTrust;

@@ -2,37 +2,20 @@
 #include "kelcUtil.h"
 
 #include "kelDefine.h"
-#include "kelcUtil_Document.h"
+#include "kelcInfoFile.h"
+#include "kelcInfoWalk.h"
 
 #include <string>
 
+using namespace kel::cmn;
 using yx::cmn::yxString;
 
 namespace {
 
-// hashSource: where the installed file's bytes are read for its hash.
-bool CheckDocument(kel::cmn::kelsINFO_DOCUMENT& doc, const yxString& program, const yxString& hashSource,
-                   kel::cmn::kelsINTEGRITY_TRACE* trace)
+bool Passed(kelsINTEGRITY_TRACE* trace)
 {
-    using namespace kel::cmn;
-    // The information file cannot record its own hash; it vouches for itself by its version.
-    if (_kelfIsInfoFile(doc)) {
-        return doc.markup.FindChildNode(kelNODE_NAME_VERSION, "", "") ||
-               _kelfTraceStop(trace, kelINTEGRITY_ENTRY, "the information file records no version");
-    }
-    if (!_kelfMoveToFirstDirectory(doc.markup)) {
-        return _kelfTraceStop(trace, kelINTEGRITY_ENTRY, "the information file records no folder entry");
-    }
-    if (_kelfFindFileEntry(doc, program, kelENTRY_MATCH_CONTAINS) != kelENTRY_FOUND) {
-        return _kelfTraceStop(trace, kelINTEGRITY_ENTRY,
-                              "the information file has no entry for " + doc.filePath + " under program " +
-                                  (program.empty() ? yxString("(any)") : program));
-    }
-    if (!_kelfEntryHashMatches(doc, kelcUtil::GetFileHash(hashSource), trace)) {
-        return false;
-    }
     if (trace != nullptr) {
-        trace->stage = kelINTEGRITY_PASSED;
+        trace->stage = keleIntegrityStage::Passed;
         trace->fault.clear();
     }
     return true;
@@ -40,22 +23,46 @@ bool CheckDocument(kel::cmn::kelsINFO_DOCUMENT& doc, const yxString& program, co
 
 } // namespace
 
+bool kelcUtil::FindVouchingNode(kelsINFO_DOCUMENT& doc, const yxString& program, keleEntryMatch match,
+                                const yxString& hashSource, kelsINTEGRITY_TRACE* trace)
+{
+    // The information file cannot record its own hash; it vouches for itself by its version.
+    if (doc.IsInfoFile()) {
+        return doc.markup.FindChildNode(kelNODE_NAME_VERSION, "", "") ||
+               _kelfTraceStop(trace, keleIntegrityStage::Entry, "the information file records no version");
+    }
+    switch (_kelfFindFileEntry(doc, program, match)) {
+    case keleEntrySearch::Found:
+        // Hashed only now that the entry is found: it is the costly part.
+        return _kelfEntryHashMatches(doc, GetFileHash(hashSource), trace) && Passed(trace);
+    case keleEntrySearch::NoFolder:
+        return _kelfTraceStop(trace, keleIntegrityStage::Entry,
+                              "the information file records no folder entry");
+    case keleEntrySearch::Exhausted:
+    case keleEntrySearch::Failed:
+        break;
+    }
+    return _kelfTraceStop(trace, keleIntegrityStage::Entry,
+                          "the information file has no entry for " + doc.filePath + " under program " +
+                              (program.empty() ? yxString("(any)") : program));
+}
+
 bool kelcUtil::CheckIntegrity(const yxString& path, const yxString& program)
 {
-    kel::cmn::kelsINFO_DOCUMENT doc;
-    return kel::cmn::_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc) &&
-           CheckDocument(doc, program, doc.filePath, nullptr);
+    kelsINFO_DOCUMENT doc;
+    return InfoFile().OpenFor(path, doc) &&
+           FindVouchingNode(doc, program, keleEntryMatch::Contains, doc.filePath, nullptr);
 }
 
 bool kelcUtil::CheckOpenFileIntegrity(const yxString& path, int fd, const yxString& program,
-                                      kel::cmn::kelsINTEGRITY_TRACE* trace)
+                                      kelsINTEGRITY_TRACE* trace)
 {
     if (fd < 0) {
-        return kel::cmn::_kelfTraceStop(trace, kel::cmn::kelINTEGRITY_LOCATE, "the file is not open");
+        return _kelfTraceStop(trace, keleIntegrityStage::Locate, "the file is not open");
     }
-    kel::cmn::kelsINFO_DOCUMENT doc;
+    kelsINFO_DOCUMENT doc;
     // The descriptor's own link reaches the open file, not whatever path names now.
     const yxString held = "/proc/self/fd/" + std::to_string(fd);
-    return kel::cmn::_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc, trace) &&
-           CheckDocument(doc, program, held, trace);
+    return InfoFile().OpenFor(path, doc, trace) &&
+           FindVouchingNode(doc, program, keleEntryMatch::Contains, held, trace);
 }

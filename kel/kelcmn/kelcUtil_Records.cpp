@@ -2,61 +2,31 @@
 #include "kelcUtil.h"
 
 #include "kelDefine.h"
-#include "kelcUtil_Document.h"
-#include "yxCore/yxcPathUtil.h"
+#include "kelcInfoFile.h"
+#include "kelcInfoWalk.h"
 #include "yxXml/yxcMarkup.h"
 
 #include <utility>
 
 using yx::cmn::yxcMarkup;
-using yx::cmn::yxcPathUtil;
 using yx::cmn::yxString;
 using namespace kel::cmn;
 
-namespace {
-
-// Reads the file entries of the folder entry under the cursor; the cursor ends where it began.
-bool ReadFolder(yxcMarkup& markup, const yxString& base, std::vector<kelsFILE_RECORD>& out)
-{
-    kelsFILE_RECORD folder;
-    (void)markup.GetAttribText(kelATTR_NAME_NAME, folder.program);
-    if (!markup.GetAttribText(kelATTR_NAME_PATH, folder.dirPath) ||
-        !markup.FindChildNode(kelNODE_NAME_FILE_INFO, "", "")) {
-        return false;
-    }
-    do {
-        kelsFILE_RECORD record = folder;
-        if (!markup.GetAttribText(kelATTR_NAME_NAME, record.name)) {
-            break;
-        }
-        record.path = _kelfComposeEntryPath(base, record.dirPath, record.name);
-        (void)markup.GetAttribText(kelATTR_NAME_HASH, record.hash);
-        (void)markup.GetAttribText(kelATTR_NAME_SUB_HASH, record.subHash);
-        (void)markup.GetAttribText(kelATTR_NAME_VERSION, record.version);
-        out.push_back(record);
-    } while (markup.FindNextNode());
-    return markup.FindParentNode();
-}
-
-} // namespace
-
 bool kelcUtil::GetFileRecords(const yxString& infoPath, std::vector<kelsFILE_RECORD>& out)
 {
-    yxString absolute;
-    yxString text;
-    yxcMarkup markup;
-    if (!yxcPathUtil::GetAbsolutePathName(infoPath, absolute) || !ReadKelInfoFile(absolute, text) ||
-        !markup.XmlLoadMemory(std::move(text)) || !markup.FindFirstNode(kelNODE_NAME_POLICY, "", "") ||
-        !_kelfMoveToFirstDirectory(markup)) {
+    kelsINFO_DOCUMENT doc;
+    if (!InfoFile().Open(infoPath, doc)) {
         return false;
     }
-    const yxString base = yxcPathUtil::GetDirectoryName(absolute);
     std::vector<kelsFILE_RECORD> records;
-    do {
-        if (!ReadFolder(markup, base, records)) {
-            return false;
-        }
-    } while (markup.FindNextNode());
+    const auto keep = [&doc, &records](const kelsFILE_RECORD& entry) {
+        records.push_back(entry);
+        (void)_kelfReadEntryHashes(doc.markup, records.back());
+        return false;
+    };
+    if (_kelfWalkEntries(doc, "", keep) != keleEntrySearch::Exhausted) {
+        return false;
+    }
     out = std::move(records);
     return true;
 }
@@ -97,10 +67,10 @@ bool kelcUtil::CreateKelInfo(const yxString& infoPath, const yxString& version,
             return false;
         }
     }
-    return _kelfCreateInfoDocument(m_pCrypto, markup, infoPath);
+    return InfoFile().Create(markup, infoPath);
 }
 
 bool kelcUtil::IsHashAccepted(const kelsFILE_RECORD& record, const yxString& actual)
 {
-    return _kelfHashAccepted(record.hash, record.subHash, actual);
+    return _kelfHashAccepted(record, actual);
 }

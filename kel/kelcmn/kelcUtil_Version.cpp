@@ -2,7 +2,8 @@
 #include "kelcUtil.h"
 
 #include "kelDefine.h"
-#include "kelcUtil_Document.h"
+#include "kelcInfoFile.h"
+#include "kelcInfoWalk.h"
 #include "yxCore/yxcStringList.h"
 #include "yxCore/yxcStringUtil.h"
 
@@ -58,38 +59,29 @@ bool NameBelowDirectory(const yxString& filePath, const yxString& dirPath, yxStr
 }
 
 // Opens the document and walks it to the file's entry by its resolved path.
-keleEntrySearch FindExactEntry(kelcCrypto* crypto, const yx::plat::yxcTrustedOwners* trust,
-                               const yxString& path, const yxString& program, kelsINFO_DOCUMENT& doc)
+keleEntrySearch FindExactEntry(const kelcInfoFile& info, const yxString& path, const yxString& program,
+                               kelsINFO_DOCUMENT& doc)
 {
-    if (!_kelfOpenInfoDocument(crypto, trust, path, doc) || !_kelfMoveToFirstDirectory(doc.markup)) {
-        return kelENTRY_FAILED;
+    if (!info.OpenFor(path, doc)) {
+        return keleEntrySearch::Failed;
     }
-    return _kelfFindFileEntry(doc, program, kelENTRY_MATCH_EXACT);
+    return _kelfFindFileEntry(doc, program, keleEntryMatch::Exact);
 }
 
 } // namespace
 
 bool kelcUtil::GetVersion(const yxString& path, const yxString& program, yxString& out)
 {
+    // A version is only vouched for while the file is still the one recorded.
     kelsINFO_DOCUMENT doc;
-    if (!_kelfOpenInfoDocument(m_pCrypto, m_pTrust, path, doc)) {
+    if (!InfoFile().OpenFor(path, doc) ||
+        !FindVouchingNode(doc, program, keleEntryMatch::Exact, doc.filePath, nullptr)) {
         return false;
     }
-    if (_kelfIsInfoFile(doc)) {
-        if (!doc.markup.FindChildNode(kelNODE_NAME_VERSION, "", "")) {
-            return false;
-        }
+    if (doc.IsInfoFile()) {
         // An element without text leaves out as it was and still answers true.
         doc.markup.GetNodeValue(out);
         return true;
-    }
-    if (!_kelfMoveToFirstDirectory(doc.markup) ||
-        _kelfFindFileEntry(doc, program, kelENTRY_MATCH_EXACT) != kelENTRY_FOUND) {
-        return false;
-    }
-    // A version is only vouched for while the file is still the one recorded.
-    if (!_kelfEntryHashMatches(doc, GetFileHash(doc.filePath))) {
-        return false;
     }
     return doc.markup.GetAttribText(kelATTR_NAME_VERSION, out);
 }
@@ -101,12 +93,13 @@ bool kelcUtil::SetVersion(const yxString& path, const yxString& program, const y
         return false;
     }
     kelsINFO_DOCUMENT doc;
-    switch (FindExactEntry(m_pCrypto, m_pTrust, path, program, doc)) {
-    case kelENTRY_FAILED:
+    switch (FindExactEntry(InfoFile(), path, program, doc)) {
+    case keleEntrySearch::NoFolder:
+    case keleEntrySearch::Failed:
         return false;
-    case kelENTRY_FOUND:
+    case keleEntrySearch::Found:
         break;
-    case kelENTRY_EXHAUSTED: {
+    case keleEntrySearch::Exhausted: {
         yxString dirPath;
         yxString name;
         if (!doc.markup.GetAttribText(kelATTR_NAME_PATH, dirPath) ||
@@ -122,25 +115,26 @@ bool kelcUtil::SetVersion(const yxString& path, const yxString& program, const y
         !doc.markup.SetAttribText(kelATTR_NAME_HASH, GetFileHash(doc.filePath))) {
         return false;
     }
-    return _kelfStoreInfoDocument(m_pCrypto, doc);
+    return InfoFile().Store(doc);
 }
 
 bool kelcUtil::RemoveVersion(const yxString& path, const yxString& program)
 {
     kelsINFO_DOCUMENT doc;
-    switch (FindExactEntry(m_pCrypto, m_pTrust, path, program, doc)) {
-    case kelENTRY_FAILED:
+    switch (FindExactEntry(InfoFile(), path, program, doc)) {
+    case keleEntrySearch::NoFolder:
+    case keleEntrySearch::Failed:
         return false;
-    case kelENTRY_EXHAUSTED:
+    case keleEntrySearch::Exhausted:
         // Nothing recorded, nothing to remove, nothing written.
         return true;
-    case kelENTRY_FOUND:
+    case keleEntrySearch::Found:
         break;
     }
     if (!doc.markup.RemoveCurrentNode()) {
         return false;
     }
-    return _kelfStoreInfoDocument(m_pCrypto, doc);
+    return InfoFile().Store(doc);
 }
 
 bool kelcUtil::FileVersionUp(const yxString& path, keleVersionType type, const yxString& program)

@@ -115,7 +115,7 @@ void CheckInfoFile(const kelsINTEGRITY_TRACE& trace, bool noUninst, bool haveMod
         check.notes.push_back("found at " + trace.infoPath);
     }
     switch (trace.stage) {
-    case kel::cmn::kelINTEGRITY_LOCATE:
+    case kel::cmn::keleIntegrityStage::Locate:
         if (trace.untrusted) {
             Fail(check, "its lookup passes a path that the trusted-owner rule refuses: " +
                             yx::plat::yxfTrustFaultText(trace.trustFault));
@@ -123,7 +123,7 @@ void CheckInfoFile(const kelsINTEGRITY_TRACE& trace, bool noUninst, bool haveMod
             Fail(check, trace.fault);
         }
         return;
-    case kel::cmn::kelINTEGRITY_DECRYPT:
+    case kel::cmn::keleIntegrityStage::Decrypt:
         if (!haveModule) {
             Skip(check,
                  "it is a regular file within the size bound, but without a working module it cannot be "
@@ -131,9 +131,9 @@ void CheckInfoFile(const kelsINTEGRITY_TRACE& trace, bool noUninst, bool haveMod
             return;
         }
         [[fallthrough]];
-    case kel::cmn::kelINTEGRITY_READ:
-    case kel::cmn::kelINTEGRITY_NESTING:
-    case kel::cmn::kelINTEGRITY_PARSE:
+    case kel::cmn::keleIntegrityStage::Read:
+    case kel::cmn::keleIntegrityStage::Nesting:
+    case kel::cmn::keleIntegrityStage::Parse:
         Fail(check, trace.infoPath + ": " + trace.fault);
         return;
     default:
@@ -156,7 +156,8 @@ void CheckUninstaller(const Paths& paths, const kelsINTEGRITY_TRACE& trace, cons
     if (!trace.actualHash.empty()) {
         check.notes.push_back("actual SHA-256   " + trace.actualHash);
     }
-    if (trace.stage == kel::cmn::kelINTEGRITY_ENTRY || trace.stage == kel::cmn::kelINTEGRITY_HASH) {
+    if (trace.stage == kel::cmn::keleIntegrityStage::Entry ||
+        trace.stage == kel::cmn::keleIntegrityStage::Hash) {
         Fail(check, trace.fault);
     } else if (!infoRead && check.verdict == keleCheckVerdict::Ok) {
         Skip(check, "its entry cannot be looked at without a readable information file");
@@ -233,9 +234,9 @@ std::vector<kelsUNINSTCHECK> kelfCheckUninstRequest(const std::string& productDi
     const bool noUninst = !leased.IsOpen() && !plain.IsOpen();
     CheckTrust(paths, trace, noUninst, trust);
     CheckInfoFile(trace, noUninst, manager != nullptr, info);
-    const bool infoRead = trace.stage == kel::cmn::kelINTEGRITY_ENTRY ||
-                          trace.stage == kel::cmn::kelINTEGRITY_HASH ||
-                          trace.stage == kel::cmn::kelINTEGRITY_PASSED;
+    const bool infoRead = trace.stage == kel::cmn::keleIntegrityStage::Entry ||
+                          trace.stage == kel::cmn::keleIntegrityStage::Hash ||
+                          trace.stage == kel::cmn::keleIntegrityStage::Passed;
     CheckUninstaller(paths, trace, openFault, infoRead, uninst);
     CheckService(runDir, service);
     return {trust, module, info, uninst, service};

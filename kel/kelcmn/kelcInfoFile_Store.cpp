@@ -1,7 +1,7 @@
 // Writing the information file back. The new ciphertext goes to a temporary file beside the
 // old one and is renamed over it only once it is complete and on disk: a crash or a full disk
 // mid-way leaves the previous file whole, so integrity checks keep working.
-#include "kelcUtil_Document.h"
+#include "kelcInfoFile.h"
 
 #include "kelDefine.h"
 #include "kelcCrypto.h"
@@ -106,10 +106,6 @@ bool ReplaceFile(const yxString& path, const uint8_t* data, size_t length, bool 
     return SyncDirectory(directory);
 }
 
-} // namespace
-
-namespace {
-
 bool StoreMarkup(kelcCrypto* crypto, yxcMarkup& markup, const yxString& infoPath, bool mayCreate)
 {
     if (crypto == nullptr) {
@@ -135,14 +131,14 @@ bool StoreMarkup(kelcCrypto* crypto, yxcMarkup& markup, const yxString& infoPath
 
 } // namespace
 
-bool _kelfStoreInfoDocument(kelcCrypto* crypto, kelsINFO_DOCUMENT& doc)
+bool kelcInfoFile::Store(kelsINFO_DOCUMENT& doc) const
 {
-    return StoreMarkup(crypto, doc.markup, doc.infoPath, false);
+    return StoreMarkup(m_pCrypto, doc.markup, doc.infoPath, false);
 }
 
-bool _kelfCreateInfoDocument(kelcCrypto* crypto, yxcMarkup& markup, const yxString& infoPath)
+bool kelcInfoFile::Create(yxcMarkup& markup, const yxString& infoPath) const
 {
-    return StoreMarkup(crypto, markup, infoPath, true);
+    return StoreMarkup(m_pCrypto, markup, infoPath, true);
 }
 
 } // namespace cmn
