@@ -31,7 +31,7 @@
 // started with Type=exec, so the start has finished once its main process has executed the
 // file. The helper waits until the unit has ended; the unit is gone then, whether it succeeded
 // or failed. To confine the uninstaller, give that unit a drop-in, for example
-//   /etc/systemd/system/com.corvane.keluninst.service.d/confine.conf
+//   /etc/systemd/system/<vendor domain>.keluninst.service.d/confine.conf
 //   [Service]
 //   ProtectHome=read-only
 // (the name follows the build's vendor domain). Runs are one at a time across helper
