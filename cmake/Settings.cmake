@@ -3,7 +3,7 @@
 # targets that need them through INTERFACE targets.
 #
 #   kelBuildSettings    kelBuildSettings.h: product and vendor names, product folder and the
-#                       names inside it, vendor domain, team, run folder
+#                       names inside it, vendor domain, team and its requirement, run folder
 #   kelSandboxSettings  the same header for the sandbox helper (folders inside the build tree)
 #   kelKeySettings      kelKeySettings.h: the product key material (private to the file cipher)
 #   yxCryptoSettings    yxCryptoSettings.h: the cipher engine's fixed ARIA-CBC vector
