@@ -3,7 +3,7 @@
 # targets that need them through INTERFACE targets.
 #
 #   kelBuildSettings    kelBuildSettings.h: product and vendor names, product folder and the
-#                       names inside it, vendor domain, team, run folder
+#                       names inside it, vendor domain, team and its requirement, run folder
 #   kelSandboxSettings  the same header for the sandbox helper (folders inside the build tree)
 #   kelKeySettings      kelKeySettings.h: the product key material (private to the file cipher)
 #   yxCryptoSettings    yxCryptoSettings.h: the cipher engine's fixed ARIA-CBC vector
@@ -97,6 +97,13 @@ endfunction()
 
 set(KEL_SETTINGS_DIR ${CMAKE_BINARY_DIR}/generated)
 
+# The designated-requirement text that names the vendor's team: a developer CA, a developer
+# leaf, and the leaf's organisational unit. The helper's embedded property list, the module
+# manager and the signer's default requirement all take it from here. KEL_TEAM_CLAUSES is
+# followed by a team identifier; KEL_TEAM_REQUIREMENT is the whole requirement for this team.
+set(KEL_TEAM_CLAUSES "certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */ and certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and certificate leaf[subject.OU] = ")
+set(KEL_TEAM_REQUIREMENT "anchor apple generic and ${KEL_TEAM_CLAUSES}${KEL_TEAM_ID}")
+
 # ---- Product settings, for the installable build.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kelBuildSettings.h.in ${KEL_SETTINGS_DIR}/kelBuildSettings.h @ONLY)
 add_library(kelBuildSettings INTERFACE)
@@ -104,9 +111,14 @@ target_include_directories(kelBuildSettings INTERFACE ${KEL_SETTINGS_DIR})
 
 # ---- Sandbox settings: product folder and run dir in the build tree, for the demo and the
 # end-to-end tests. Everything else is the product's.
+# The sandbox product folder has the product folder's own name; the scripts read both folders
+# from the cache (scripts/lib.sh, yx_build_setting).
 set(KEL_SANDBOX_DIR ${CMAKE_BINARY_DIR}/sandbox)
-set(KEL_SANDBOX_PRODUCT_DIR "${KEL_SANDBOX_DIR}/Tessaly V1/")
-set(KEL_SANDBOX_RUN_DIR "${KEL_SANDBOX_DIR}/run")
+string(REGEX REPLACE "/+$" "" _kel_product "${KEL_PRODUCT_DIR}")
+get_filename_component(_kel_product_name "${_kel_product}" NAME)
+set(KEL_SANDBOX_PRODUCT_DIR "${KEL_SANDBOX_DIR}/${_kel_product_name}/" CACHE INTERNAL
+  "Sandbox product folder, with trailing slash")
+set(KEL_SANDBOX_RUN_DIR "${KEL_SANDBOX_DIR}/run" CACHE INTERNAL "Sandbox run folder")
 function(_kel_sandbox_settings)
   set(KEL_PRODUCT_DIR "${KEL_SANDBOX_PRODUCT_DIR}")
   set(KEL_RUN_DIR "${KEL_SANDBOX_RUN_DIR}")
@@ -156,7 +168,6 @@ set(KEL_CLIENT_LIB_DIR "${CMAKE_INSTALL_LIBDIR}/${KEL_HELPER_ID}")
 set(KEL_CLIENT_INCLUDE_DIR "${CMAKE_INSTALL_INCLUDEDIR}/${KEL_HELPER_ID}")
 set(KEL_CLIENT_PC_NAME "${KEL_COMMAND_PREFIX}keluninstclient")
 # The folder holding the product folder: the service may write there and nowhere else.
-string(REGEX REPLACE "/+$" "" _kel_product "${KEL_PRODUCT_DIR}")
 get_filename_component(KEL_VENDOR_DIR "${_kel_product}" DIRECTORY)
 set(KEL_HELPER_GENERATED_DIR ${KEL_SETTINGS_DIR}/helper)
 set(ZQCF_RECORD_FILE ${KEL_SETTINGS_DIR}/zqcf_calls.log)

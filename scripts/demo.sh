@@ -46,15 +46,16 @@ note "built; the build's output is in $build/build.log"
 
 uninst=$build/tools/keldemo/keluninst
 unsigned=$build/tools/keldemo/keluninst-unsigned
-product="$build/sandbox/Tessaly V1"
-rundir=$build/sandbox/run
-installed="$product/KEL/keluninst.app/Contents/MacOS/keluninst"
+product=$(yx_build_setting "$build" KEL_SANDBOX_PRODUCT_DIR)
+product=${product%/}
+rundir=$(yx_build_setting "$build" KEL_SANDBOX_RUN_DIR)
+installed="$product/$(yx_build_setting "$build" KEL_UNINST_SUBPATH)"
 record="$product/uninstall.record"
 
 say "The sandbox product folder: $product"
 note "The helper in this demo was built with this folder compiled in, as the real one has"
-note "\"/Applications/Corvane/Tessaly V1/\". The folder gets the signed vendor module, the signed"
-note "uninstaller, a Payload folder for the uninstaller to remove, and kelinfo.yxc: the encrypted"
+note "\"$(yx_build_setting "$build" KEL_PRODUCT_DIR)\". The folder gets the signed vendor module, the signed"
+note "uninstaller, a Payload folder for the uninstaller to remove, and $(yx_build_setting "$build" KEL_INFO_FILE): the encrypted"
 note "installation information that records the uninstaller's SHA-256."
 note "Then it starts the helper as root (systemd would start it on the first connection)."
 started=0

@@ -62,13 +62,18 @@ yx_build_setting() {
 # when the helper does not listen within five seconds.
 yx_start_sandbox_helper() {
   local build=$1 uninstaller=$2
-  yx_product="$build/sandbox/Tessaly V1"
-  yx_rundir=$build/sandbox/run
+  yx_product=$(yx_build_setting "$build" KEL_SANDBOX_PRODUCT_DIR)
+  yx_product=${yx_product%/}
+  yx_rundir=$(yx_build_setting "$build" KEL_SANDBOX_RUN_DIR)
+  if [ -z "$yx_product" ] || [ -z "$yx_rundir" ]; then
+    echo "$build names no sandbox folders in its CMakeCache.txt: configure it again" >&2
+    return 1
+  fi
   yx_socket=$yx_rundir/$(yx_build_setting "$build" KEL_VENDOR_DOMAIN).keluninsthelper
   "${yx_sudo[@]}" rm -rf "$yx_product" "$yx_rundir"
   mkdir -p "$yx_rundir"
   "$build/tools/keldemo/kelsandbox" --product "$yx_product" \
-    --module "$build/platform/zqmodule/libzqcf_osx_u.dylib" --uninstaller "$uninstaller" >/dev/null
+    --module "$build/platform/zqmodule/$(yx_build_setting "$build" KEL_MODULE_FILE)" --uninstaller "$uninstaller" >/dev/null
   [ ${#yx_sudo[@]} -eq 0 ] || sudo -v # ask for the password now, not from the background
   "${yx_sudo[@]}" "$build/kel/keluninst/keluninsthelper/keluninsthelper_sandbox" </dev/null >/dev/null 2>&1 &
   yx_helper_pid=$!

@@ -159,11 +159,15 @@ build_all() {
     domain=$(yx_build_setting "$build" KEL_VENDOR_DOMAIN)
     product=$(yx_build_setting "$build" KEL_PRODUCT_DIR)
     product=${product%/}
+    product_name=$(yx_build_setting "$build" KEL_PRODUCT_NAME)
+    module_file=$(yx_build_setting "$build" KEL_MODULE_FILE)
+    info_file=$(yx_build_setting "$build" KEL_INFO_FILE)
+    uninst_subpath=$(yx_build_setting "$build" KEL_UNINST_SUBPATH)
     cmake --build "$build" -j 2 --target yxloghome keldemo_uninst keldemo_uninst_unsigned zqcf >>"$build/e2e-package.log" 2>&1 &&
         cp "$deb" "$run/in/" &&
         cp "$build/tools/yxloghome/yxloghome" "$build/tools/keldemo/keluninst-unsigned" "$run/in/" &&
         resign "$domain.keluninst" "$build/tools/keldemo/keluninst" "$run/in/keluninst" &&
-        resign "$domain.libzqcf_osx_u" "$build/platform/zqmodule/libzqcf_osx_u.dylib" "$run/in/libzqcf_osx_u.dylib"
+        resign "$domain.libzqcf_osx_u" "$build/platform/zqmodule/$module_file" "$run/in/$module_file"
 }
 if ! bash "$src/scripts/setup.sh" >/dev/null; then
     fail "Debian packages for the build (scripts/setup.sh)"
@@ -211,14 +215,17 @@ build_other() {
     other_product=$(yx_build_setting "$other" KEL_PRODUCT_DIR)
     [ "$other_product" = "/opt/acme-e2e/$other_name/" ] || return 1 # the trailing slash added
     other_product=${other_product%/}
+    other_module_file=$(yx_build_setting "$other" KEL_MODULE_FILE)
+    other_info_file=$(yx_build_setting "$other" KEL_INFO_FILE)
+    other_uninst_subpath=$(yx_build_setting "$other" KEL_UNINST_SUBPATH)
     local sign=("$build/tools/kelcodesign/kelcodesign" sign --force --key "$pki_dir/pki/vendor.key"
         --chain "$pki_dir/pki/vendor.chain.pem")
     cmake --build "$other" -j 2 --target keldemo_uninst zqcf >>"$log" 2>&1 &&
         mkdir -p "$run/in/other" && cp "$other_deb" "$run/in/other/" &&
         "${sign[@]}" --identifier "$other_domain.keluninst" --output "$run/in/other/keluninst" \
             "$other/tools/keldemo/keluninst" >/dev/null &&
-        "${sign[@]}" --identifier "$other_domain.libzqcf_osx_u" --output "$run/in/other/libzqcf_osx_u.dylib" \
-            "$other/platform/zqmodule/libzqcf_osx_u.dylib" >/dev/null
+        "${sign[@]}" --identifier "$other_domain.libzqcf_osx_u" --output "$run/in/other/$other_module_file" \
+            "$other/platform/zqmodule/$other_module_file" >/dev/null
 }
 other_built=0
 check "a second package from the same tree with another vendor's settings ($other_name, com.acme, $other_team)" \
@@ -410,7 +417,7 @@ socket_path=$(yx_build_setting "$build" KEL_RUN_DIR)/$helper_id
 package=$(yx_build_setting "$build" KEL_PACKAGE_NAME)
 # The package's commands are named by its helper.
 kelinfo=$helper_id-kelinfo
-uninstaller="$product/KEL/keluninst.app/Contents/MacOS/keluninst"
+uninstaller="$product/$uninst_subpath"
 record="$product/uninstall.record"
 unit_show() { inside systemctl show -p "$2" --value "$1"; } # unit_show UNIT PROPERTY
 
@@ -445,22 +452,23 @@ check "systemd-analyze verify: the installed units, without a warning" verify_un
 # the signed uninstaller, the files it removes and the information file kelinfo makes of them,
 # the application (a copy of sleep), and the files the product placed outside its folder: one
 # under /etc and one in the console user's home, listed in placed.list.
-etc_file=/etc/tessaly-e2e.conf
-home_file=/home/$user/.tessaly-e2e
-app="$product/Tessaly.app/Contents/MacOS/tessaly"
+etc_file=/etc/example-app-e2e.conf
+home_file=/home/$user/.example-app-e2e
+app="$product/ExampleApp.app/Contents/MacOS/exampleapp"
 make_product() {
     inside sh -ec '
         p=$1
-        mkdir -p "$p/KEL/keluninst.app/Contents/MacOS" "$p/Payload" "$p/Tessaly.app/Contents/MacOS"
-        install -m 0755 /e2e/keluninst "$p/KEL/keluninst.app/Contents/MacOS/keluninst"
-        install -m 0644 /e2e/libzqcf_osx_u.dylib "$p/libzqcf_osx_u.dylib"
-        install -m 0755 /bin/sleep "$p/Tessaly.app/Contents/MacOS/tessaly"
-        echo "Tessaly, installed for the container test" >"$p/Payload/readme.txt"
+        mkdir -p "$p/$(dirname "$4")" "$p/Payload" "$(dirname "$7")"
+        install -m 0755 /e2e/keluninst "$p/$4"
+        install -m 0644 "/e2e/$3" "$p/$3"
+        install -m 0755 /bin/sleep "$7"
+        echo "$6, installed for the container test" >"$p/Payload/readme.txt"
         echo "mode=test" >"$p/Payload/settings.conf"
         chmod 0644 "$p/Payload/readme.txt" "$p/Payload/settings.conf"
-        "$2" create --root "$p" --output "$p/kelinfo.yxc" --program keluninst=KEL --program payload=Payload
-        "$2" verify "$p/kelinfo.yxc"
-    ' sh "$product" "$kelinfo" >"$run/product.log" 2>&1 || {
+        "$2" create --root "$p" --output "$p/$5" --program "keluninst=${4%%/*}" --program payload=Payload
+        "$2" verify "$p/$5"
+    ' sh "$product" "$kelinfo" "$module_file" "$uninst_subpath" "$info_file" "$product_name" "$app" \
+        >"$run/product.log" 2>&1 || {
         sed 's/^/      /' "$run/product.log"
         return 1
     }
@@ -474,7 +482,7 @@ app_pids() {
 }
 # What the product leaves outside its folder, and its application running as the user.
 place_outside() {
-    inside sh -ec 'echo "setting=1" >"$1"; printf "%s\n" "$1" "\$loghome\$/.tessaly-e2e" >"$3/placed.list"
+    inside sh -ec 'echo "setting=1" >"$1"; printf "%s\n" "$1" "\$loghome\$/.example-app-e2e" >"$3/placed.list"
         echo "state" >"$2"; chown "$4:$4" "$2"' sh "$etc_file" "$home_file" "$product" "$user" || return 1
     as_user /usr/bin/setsid -f "$app" infinity </dev/null >/dev/null 2>&1 || return 1
     for _ in $(seq 50); do [ -n "$(app_pids)" ] && break; sleep 0.1; done
@@ -711,7 +719,7 @@ check "kelinfo check, as root: every check ok, and systemd says the socket unit 
 
 other_helper=${other_domain:-}.keluninsthelper
 other_kelinfo=$other_helper-kelinfo
-other_uninstaller="${other_product:-}/KEL/keluninst.app/Contents/MacOS/keluninst"
+other_uninstaller="${other_product:-}/${other_uninst_subpath:-}"
 other_record="${other_product:-}/uninstall.record"
 other_uninst_unit=${other_domain:-}.keluninst.service
 other_runs() { inside sh -c '[ -f "$1" ] && grep -c . "$1" || echo 0' sh "$other_record"; }
@@ -742,14 +750,15 @@ side_by_side() {
 make_other_product() {
     inside sh -ec '
         p=$1
-        mkdir -p "$p/KEL/keluninst.app/Contents/MacOS" "$p/Payload"
-        install -m 0755 /e2e/other/keluninst "$p/KEL/keluninst.app/Contents/MacOS/keluninst"
-        install -m 0644 /e2e/other/libzqcf_osx_u.dylib "$p/libzqcf_osx_u.dylib"
+        mkdir -p "$p/$(dirname "$4")" "$p/Payload"
+        install -m 0755 /e2e/other/keluninst "$p/$4"
+        install -m 0644 "/e2e/other/$3" "$p/$3"
         echo "installed for the container test" >"$p/Payload/readme.txt"
         chmod 0644 "$p/Payload/readme.txt"
-        "$2" create --root "$p" --output "$p/kelinfo.yxc" --program keluninst=KEL --program payload=Payload
-        "$2" verify "$p/kelinfo.yxc"
-    ' sh "$other_product" "$other_kelinfo" >"$run/other-product.log" 2>&1 || {
+        "$2" create --root "$p" --output "$p/$5" --program "keluninst=${4%%/*}" --program payload=Payload
+        "$2" verify "$p/$5"
+    ' sh "$other_product" "$other_kelinfo" "$other_module_file" "$other_uninst_subpath" "$other_info_file" \
+        >"$run/other-product.log" 2>&1 || {
         sed 's/^/      /' "$run/other-product.log"
         return 1
     }
@@ -817,8 +826,8 @@ other_after_removal() {
         inside test -x "/usr/libexec/$other_helper/keluninsthelper" && inside test -x "/usr/bin/$other_kelinfo" &&
         inside test -f "/lib/systemd/system/$other_helper.service" &&
         inside sh -c 'mkdir "$1/Payload" && echo "installed again" >"$1/Payload/readme.txt" &&
-            "$2" create --root "$1" --output "$1/kelinfo.yxc" --program keluninst=KEL --program payload=Payload >/dev/null' \
-            sh "$other_product" "$other_kelinfo" &&
+            "$2" create --root "$1" --output "$1/$3" --program "keluninst=${4%%/*}" --program payload=Payload >/dev/null' \
+            sh "$other_product" "$other_kelinfo" "$other_info_file" "$other_uninst_subpath" &&
         serve_other 2
 }
 [ "$other_ok" = 1 ] &&

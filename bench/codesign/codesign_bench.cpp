@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     request.file = path;
     request.keyPem = YX_BENCH_PKI_DIR "/vendor.key";
     request.chainPem = YX_BENCH_PKI_DIR "/vendor.chain.pem";
-    request.identifier = "com.corvane.bench";
+    request.identifier = "com.example.bench";
     if (!WriteFile(path, mib << 20) || yxfSignFile(request) != yxeSignerStatus::Ok) {
         std::fprintf(stderr, "cannot make the signed file\n");
         return 1;

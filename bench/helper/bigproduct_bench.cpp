@@ -60,8 +60,8 @@ using namespace benchproc;
 namespace {
 
 const std::string kProduct = KEL_SANDBOX_PRODUCT_DIR;
-const std::string kModule = kProduct + "libzqcf_osx_u.dylib";
-const std::string kInfo = kProduct + "kelinfo.yxc";
+const std::string kModule = kProduct + KEL_SETTING_MODULE_FILE;
+const std::string kInfo = kProduct + KEL_SETTING_INFO_FILE;
 
 // The process's peak resident set in KiB, from /proc; -1 when it cannot be read.
 long PeakResidentKiB(pid_t pid)

@@ -15,6 +15,7 @@
 //   helper_bench [rounds] [per round]      defaults: 5 rounds of 100
 #include "helperBenchProcess.h"
 #include "kelAuthorizedClient.h"
+#include "kelDefine.h"
 #include "kelUninstRequest.h"
 #include "kelUninstRun.h"
 #include "kelcUtil.h"
@@ -51,8 +52,8 @@ using namespace benchproc;
 namespace {
 
 const std::string kProduct = KEL_SANDBOX_PRODUCT_DIR;
-const std::string kUninst = kProduct + "KEL/keluninst.app/Contents/MacOS/keluninst";
-const std::string kModule = kProduct + "libzqcf_osx_u.dylib";
+const std::string kUninst = kProduct + kel::cmn::kelUNINST_SUBPATH;
+const std::string kModule = kProduct + KEL_SETTING_MODULE_FILE;
 
 int Fail(const char* what)
 {

@@ -4,6 +4,7 @@
 // Then the whole check on documents of growing size with a small tested file, to show that
 // the cost per entry stays flat.
 //   bench_kelcUtil [rounds] [MiB]      defaults: 9 rounds, a 64 MiB tested file
+#include "kelBuildSettings.h"
 #include "kelcCrypto.h"
 #include "kelcUtil.h"
 #include "yxCrypto/yxcHash.h"
@@ -65,7 +66,7 @@ std::string Install(kelcCrypto& crypto, const fs::path& root, int dirs, int file
     const size_t at = doc.rfind(fake);
     yx::cmn::yxcHash hash;
     doc.replace(at, fake.size(), hash.GetSHA2FromFile(tested.string()));
-    return crypto.EncryptStringToFile(doc, (root / "kelinfo.yxc").string()) ? tested.string() : "";
+    return crypto.EncryptStringToFile(doc, (root / KEL_SETTING_INFO_FILE).string()) ? tested.string() : "";
 }
 
 } // namespace
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const fs::path top = pattern;
-    const fs::path module = top / "libzqcf_osx_u.dylib";
+    const fs::path module = top / KEL_SETTING_MODULE_FILE;
     fs::copy_file(ZQCF_PATH, module);
     yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(module.string());
     if (manager == nullptr) {
@@ -92,9 +93,9 @@ int main(int argc, char** argv)
     {
         kelcCrypto crypto(manager);
         kelcUtil util(manager);
-        const fs::path root = top / "Tessaly V1";
+        const fs::path root = top / "Example Product";
         const std::string tested = Install(crypto, root, 200, 100, static_cast<size_t>(mib) << 20);
-        const std::string info = (root / "kelinfo.yxc").string();
+        const std::string info = (root / KEL_SETTING_INFO_FILE).string();
         ok = !tested.empty();
 
         std::vector<double> decrypt, parse, hash, check, load;

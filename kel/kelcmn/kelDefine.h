@@ -12,6 +12,9 @@ namespace cmn {
 inline constexpr const char kelUNINST_HELPER[] = KEL_SETTING_VENDOR_DOMAIN ".keluninsthelper";
 // The vendor's closed crypto module.
 inline constexpr const char kelZQ_CRYPTO_LIB_PATH[] = KEL_SETTING_PRODUCT_DIR KEL_SETTING_MODULE_FILE;
+// The uninstaller, relative to the product folder, and where the installed product has it.
+inline constexpr const char kelUNINST_SUBPATH[] = KEL_SETTING_UNINST_SUBPATH;
+inline constexpr const char kelUNINST_PATH[] = KEL_SETTING_PRODUCT_DIR KEL_SETTING_UNINST_SUBPATH;
 // The uninstaller's program name as the installation-information file records it.
 inline constexpr const char kelUNINST[] = "keluninst";
 // The variable that tells the uninstaller's root run the uid of the client that asked.

@@ -28,11 +28,7 @@ constexpr uint32_t kZqNotLoaded = 4;
 
 // The vendor's team: chain to the trust anchor through a developer CA, a developer leaf, and
 // the leaf's organisational unit equal to the team identifier.
-constexpr char kVendorTeamRequirement[] =
-    "anchor apple generic"
-    " and certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */"
-    " and certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */"
-    " and certificate leaf[subject.OU] = " KEL_SETTING_TEAM_ID;
+constexpr char kVendorTeamRequirement[] = KEL_SETTING_TEAM_REQUIREMENT;
 
 constexpr size_t kTeamIdLength = sizeof(KEL_SETTING_TEAM_ID) - 1;
 static_assert(kTeamIdLength == 10, "a developer team identifier has 10 characters");

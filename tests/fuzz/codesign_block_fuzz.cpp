@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::unique_ptr<yx::plat::yxcStaticCode> code;
     if (done == size && yx::plat::yxcStaticCode::CreateWithFd(fd, code) == yx::plat::yxeSignStatus::Ok) {
-        code->CheckValidity("anchor apple generic and certificate leaf[subject.OU] = CRVNTSLY42");
+        code->CheckValidity("anchor apple generic and certificate leaf[subject.OU] = " KEL_TEAM_ID);
         yx::plat::yxSigningInformation info;
         code->CopySigningInformation(info);
     }

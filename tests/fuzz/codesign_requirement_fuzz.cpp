@@ -9,9 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const yx::plat::yxsSigningFacts facts = [] {
         yx::plat::yxsSigningFacts f;
-        f.identifier = "com.corvane.keluninst";
+        f.identifier = "com.example.keluninst";
         f.anchored = true;
-        f.chain.push_back({{"1.2.840.113635.100.6.1.13", "2.5.29.15"}, {"CRVNTSLY42"}});
+        f.chain.push_back({{"1.2.840.113635.100.6.1.13", "2.5.29.15"}, {"EXAMPLE001"}});
         f.chain.push_back({{"1.2.840.113635.100.6.2.6"}, {}});
         f.chain.push_back({{"2.5.29.19"}, {"A", "B"}});
         return f;

@@ -2,6 +2,7 @@
 set(_cs_private ${CMAKE_SOURCE_DIR}/platform/codesign/src ${CMAKE_SOURCE_DIR}/platform/codesign/src/general)
 yx_add_fuzz(codesign_block SOURCES ${CMAKE_CURRENT_LIST_DIR}/codesign_block_fuzz.cpp LIBS yxCodeSign)
 target_include_directories(fuzz_codesign_block PRIVATE ${_cs_private})
+target_compile_definitions(fuzz_codesign_block PRIVATE KEL_TEAM_ID="${KEL_TEAM_ID}")
 yx_add_fuzz(codesign_requirement SOURCES ${CMAKE_CURRENT_LIST_DIR}/codesign_requirement_fuzz.cpp LIBS yxCodeSign)
 target_include_directories(fuzz_codesign_requirement PRIVATE ${_cs_private})
 # The signed-file layout around the genuine signature of the built module: patches to its

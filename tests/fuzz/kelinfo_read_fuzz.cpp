@@ -52,12 +52,12 @@ const Tree& Product()
             std::error_code ignored;
             fs::remove_all(remove, ignored);
         });
-        fs::create_directories(t.root + "/KEL/keluninst.app/Contents/MacOS");
-        t.installed = t.root + "/KEL/keluninst.app/Contents/MacOS/keluninst";
+        t.installed = t.root + "/" + kel::cmn::kelUNINST_SUBPATH;
+        fs::create_directories(fs::path(t.installed).parent_path());
         std::ofstream(t.installed, std::ios::binary) << kInstalledBody;
-        t.info = t.root + "/kelinfo.yxc";
+        t.info = t.root + "/" KEL_SETTING_INFO_FILE;
         // The manager verifies and loads a copy, as the helper does with the installed module.
-        const std::string module = t.root + "/libzqcf_osx_u.dylib";
+        const std::string module = t.root + "/" KEL_SETTING_MODULE_FILE;
         fs::copy_file(ZQCF_PATH, module);
         t.manager = yxcZqCryptoManager::GetInstance(module);
         yxfFuzzCheck(t.manager != nullptr);

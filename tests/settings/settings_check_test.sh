@@ -92,8 +92,11 @@ elif ! grep -qx 'KEL_PRODUCT_DIR:STRING=/opt/Acme/Acme Widget 3/' "$work/acme/CM
     ! grep -qF '#define KEL_SETTING_PRODUCT_DIR "/opt/Acme/Acme Widget 3/"' "$work/acme/generated/kelBuildSettings.h" ||
     ! grep -qF '#define KEL_SETTING_PRODUCT_NAME "Acme Widget 3"' "$work/acme/generated/kelBuildSettings.h" ||
     ! grep -qF '#define KEL_SETTING_INFO_FILE "acme.yxc"' "$work/acme/generated/kelBuildSettings.h" ||
+    ! grep -qF '#define KEL_SETTING_TEAM_REQUIREMENT "anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */ and certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and certificate leaf[subject.OU] = ACMEWIDG03"' \
+        "$work/acme/generated/kelBuildSettings.h" ||
+    ! grep -qx "KEL_SANDBOX_PRODUCT_DIR:INTERNAL=$work/acme/sandbox/Acme Widget 3/" "$work/acme/CMakeCache.txt" ||
     ! grep -qF 'the trailing slash was missing and has been added' "$work/acme.log"; then
-    echo "FAIL  the missing trailing slash was not added, or the header does not carry the settings:"
+    echo "FAIL  the missing trailing slash was not added, or the header and cache do not carry the settings:"
     sed 's/^/      /' "$work/acme.log" "$work/acme/generated/kelBuildSettings.h"
     failed=$((failed + 1))
 else

@@ -2,6 +2,7 @@
 // fails, names the cap, and leaves no file behind. Built against product classes with a
 // 64 KiB cap, which a tree of a few hundred files exceeds.
 #include "kelInfoCreate.h"
+#include "kelTestNames.h"
 #include "kelcUtil.h"
 #include "yxTestTempDir.h"
 #include "yxcZqCryptoManager.h"
@@ -33,7 +34,7 @@ TEST(KelinfoCreateCap, AFileAboveTheCapIsNotWrittenAndTheCapIsNamed)
 {
     yxtest::TempDir dir;
     ASSERT_TRUE(dir.Ok());
-    const std::string module = dir.PathOf("libzqcf_osx_u.dylib");
+    const std::string module = dir.PathOf(keltest::kModuleFile);
     fs::copy_file(ZQCF_PATH, module);
     yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(module);
     ASSERT_NE(manager, nullptr);

@@ -1,6 +1,7 @@
 // kelinfo end to end on a real folder tree and the built, signed vendor module: create, show,
 // verify, version records; and the helper's integrity check reading what the tool wrote.
 #include "kelDefine.h"
+#include "kelTestNames.h"
 #include "kelcCrypto.h"
 #include "kelcUtil.h"
 #include "yxTestHostileNames.h"
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A sample product tree: kelinfo create records whatever tree it is given.
 const std::string kUninst = "KEL/keluninst.app/Contents/MacOS/keluninst";
 
 std::string Sha256Hex(const std::string& bytes)
@@ -60,10 +62,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.Ok());
-        m_module = m_dir.PathOf("libzqcf_osx_u.dylib");
+        m_module = m_dir.PathOf(keltest::kModuleFile);
         fs::copy_file(ZQCF_PATH, m_module);
         m_product = m_dir.PathOf("prod");
-        m_info = m_product + "/kelinfo.yxc";
+        m_info = m_product + "/" + keltest::kInfoFile;
         for (const auto& [name, bytes] : m_files) {
             Write(m_product + "/" + name, bytes);
         }
@@ -175,8 +177,10 @@ TEST_F(KelinfoTest, RoundTrip)
     for (const auto& entry : fs::directory_iterator(m_product)) {
         top.push_back(entry.path().filename().string());
     }
+    std::vector<std::string> expected = {"KEL", "Payload", "empty", keltest::kInfoFile, "link", "top.txt"};
     std::sort(top.begin(), top.end());
-    EXPECT_EQ(top, (std::vector<std::string>{"KEL", "Payload", "empty", "kelinfo.yxc", "link", "top.txt"}));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(top, expected);
 }
 
 TEST_F(KelinfoTest, VersionRecords)
@@ -278,7 +282,7 @@ TEST_F(KelinfoTest, FailuresSayWhyAndLeaveNothing)
     EXPECT_EQ(noRoot.err,
               "kelinfo: cannot read the folder " + missingFolder + ": No such file or directory\n");
 
-    const std::string nowhere = m_dir.PathOf("no/such/kelinfo.yxc");
+    const std::string nowhere = m_dir.PathOf("no/such/" + keltest::kInfoFile);
     const yxsToolRun noOut = Kelinfo({"create", "--root", m_product, "--output", nowhere});
     EXPECT_EQ(noOut.status, 1);
     EXPECT_EQ(noOut.err, "kelinfo: cannot write " + nowhere + ": No such file or directory\n");

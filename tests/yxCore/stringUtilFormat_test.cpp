@@ -77,8 +77,8 @@ TEST(StringFormat, EmptyResults)
 TEST(StringFormat, PrintfConversions)
 {
     EXPECT_EQ(yxcStringUtil::Format("%04d.%04d.%04d.%04d", 1, 5, 0, 1234), "0001.0005.0000.1234");
-    EXPECT_EQ(yxcStringUtil::Format("%s/%s", "/Applications/Corvane", "kelinfo.yxc"),
-              "/Applications/Corvane/kelinfo.yxc");
+    EXPECT_EQ(yxcStringUtil::Format("%s/%s", "/Applications/Example Product", "info.txt"),
+              "/Applications/Example Product/info.txt");
     EXPECT_EQ(yxcStringUtil::Format("%x %X %5.2f %c %%", 255u, 255u, 3.14159, 'q'), "ff FF  3.14 q %");
     EXPECT_EQ(yxcStringUtil::Format("%lld", -9223372036854775807LL - 1), "-9223372036854775808");
 }

@@ -2,11 +2,11 @@
 //
 //   kelsandbox --product DIR --module FILE --uninstaller FILE [--cipher-module FILE]
 //
-//   DIR/libzqcf_osx_u.dylib                        copy of FILE given by --module
-//   DIR/KEL/keluninst.app/Contents/MacOS/keluninst  copy of FILE given by --uninstaller
-//   DIR/Payload/                                   the files the uninstaller removes
-//   DIR/kelinfo.yxc                                encrypted installation information with the
-//                                                  SHA-256 of the uninstaller and the payload
+//   DIR/<KEL_MODULE_FILE>     copy of FILE given by --module
+//   DIR/<KEL_UNINST_SUBPATH>  copy of FILE given by --uninstaller
+//   DIR/Payload/              the files the uninstaller removes
+//   DIR/<KEL_INFO_FILE>       encrypted installation information with the SHA-256 of the
+//                             uninstaller and the payload
 //
 // The information file is made as kelinfo create makes it, encrypted through the vendor module
 // given by --cipher-module (the --module file by default), verified and loaded as the helper
@@ -56,7 +56,7 @@ const kelsTOOL kTool = {
 };
 
 const std::map<std::string, std::string> kPayload = {
-    {"readme.txt", "Tessaly sandbox product: removed by its uninstaller.\n"},
+    {"readme.txt", KEL_SETTING_PRODUCT_NAME " sandbox product: removed by its uninstaller.\n"},
     {"settings.conf", "mode=demo\n"},
 };
 

@@ -10,7 +10,7 @@
 //       which capabilities, what it removed, who asked (KEL_REQUEST_UID, with the name looked
 //       up here) and which descriptors it found open. The product
 //       folder is the one this copy of the program lies in
-//       (<product>/KEL/keluninst.app/Contents/MacOS/keluninst).
+//       (<product>/<KEL_UNINST_SUBPATH>).
 //   keluninst --request [--run-dir DIR] [--timeout MS]
 //       As the companion client: asks the helper's service in DIR through the client library
 //       (keluninst/keluninst_client.h), as a product's uninstaller does.
@@ -68,8 +68,12 @@ enum ExitStatus {
     kWorkFailed = 6
 };
 
-// Where the product's files are, relative to this program.
-constexpr char kSelfInProduct[] = "KEL/keluninst.app/Contents/MacOS/";
+// Where the product's files are, relative to this program: the uninstaller's folder in the
+// product, with its trailing slash.
+const std::string kSelfInProduct = [] {
+    const std::string subpath = KEL_SETTING_UNINST_SUBPATH;
+    return subpath.substr(0, subpath.rfind('/') + 1);
+}();
 
 const kel::tool::kelsTOOL kTool = {
     "keluninst",
@@ -133,7 +137,7 @@ bool ProductFolder(std::string& out)
         return false;
     }
     const size_t slash = self.rfind('/');
-    const size_t tail = std::strlen(kSelfInProduct);
+    const size_t tail = kSelfInProduct.size();
     if (slash == std::string::npos || slash + 1 < tail ||
         self.compare(slash + 1 - tail, tail, kSelfInProduct) != 0) {
         return false;

@@ -57,7 +57,7 @@ Paths PathsFor(const std::string& productDir)
     Paths paths;
     paths.product = productDir.empty() || productDir.back() == '/' ? productDir : productDir + "/";
     paths.module = paths.product + yx::cmn::yxcPathUtil::GetFileName(kel::cmn::kelZQ_CRYPTO_LIB_PATH, true);
-    paths.uninst = paths.product + KEL_UNINST_SUBPATH;
+    paths.uninst = paths.product + kel::cmn::kelUNINST_SUBPATH;
     return paths;
 }
 

@@ -30,9 +30,6 @@ class yxcTrustedOwners;
 // build the user who built it. Whoever checks what a request would find asks the same owners.
 const yx::plat::yxcTrustedOwners& kelfUninstTrustedOwners();
 
-// The uninstaller executable, relative to the product folder.
-#define KEL_UNINST_SUBPATH KEL_SETTING_UNINST_SUBPATH
-
 struct kelsUNINSTPATHS {
     const char* productDir; // the product folder
     const char* modulePath; // the vendor module

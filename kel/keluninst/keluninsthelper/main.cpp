@@ -15,9 +15,6 @@ using namespace yx::plat;
 
 namespace {
 
-// The uninstaller executable; known to this file only.
-constexpr char kelUNINST_PATH[] = KEL_SETTING_PRODUCT_DIR KEL_UNINST_SUBPATH;
-
 constexpr char kRunDir[] = KEL_SETTING_RUN_DIR;
 
 // Read once at start from the helper's own Info list. When it cannot be read it stays empty,
@@ -50,8 +47,8 @@ void HandleMessage(const yxSvcObject& event)
         return;
     }
 
-    const kelsUNINSTPATHS paths = {KEL_SETTING_PRODUCT_DIR, kel::cmn::kelZQ_CRYPTO_LIB_PATH, kelUNINST_PATH,
-                                   kel::cmn::kelUNINST};
+    const kelsUNINSTPATHS paths = {KEL_SETTING_PRODUCT_DIR, kel::cmn::kelZQ_CRYPTO_LIB_PATH,
+                                   kel::cmn::kelUNINST_PATH, kel::cmn::kelUNINST};
     const keleUninstResult result = kelfRunUninstRequest(paths, peer.uid, [&event, &remote] {
         // A message without a reply context gets no reply object, and then nothing is sent.
         const yxSvcObject reply = yxfSvcCreateReply(event);

@@ -2,6 +2,7 @@
 // (the module's ciphertext and nothing else, checked against OpenSSL's ARIA-256-CBC with the
 // build's key and IV), and every failure result.
 #include "kelDefine.h"
+#include "kelTestNames.h"
 #include "kelcCrypto.h"
 #include "yxTestTempDir.h"
 #include "yxcZqCryptoManager.h"
@@ -83,7 +84,7 @@ protected:
 
     yxcZqCryptoManager* Load(const char* built)
     {
-        const std::string path = m_dir.PathOf("libzqcf_osx_u.dylib");
+        const std::string path = m_dir.PathOf(keltest::kModuleFile);
         EXPECT_TRUE(yxtest::CopyFile(built, path));
         return yxcZqCryptoManager::GetInstance(path);
     }

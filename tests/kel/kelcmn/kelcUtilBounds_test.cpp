@@ -1,6 +1,7 @@
 // What kelcUtil reads of an information file, whoever reads it: regular files within the size
 // and nesting caps only. And, once trusted owners are set, nothing another user could change.
 #include "kelDefine.h"
+#include "kelTestNames.h"
 #include "kelcUtil.h"
 #include "kelcUtilTestTree.h"
 #include "plat/yxcTrustedOwners.h"
@@ -65,7 +66,7 @@ protected:
         kelcUtil util(&m_Tree.Crypto());
         util.SetTrustedOwners(trust);
         std::vector<kel::cmn::kelsFILE_RECORD> records;
-        return util.GetFileRecords(m_Tree.Path("kelinfo.yxc"), records);
+        return util.GetFileRecords(m_Tree.Path(keltest::kInfoFile), records);
     }
 
     ProductTree m_Tree;
@@ -99,7 +100,7 @@ TEST_F(InfoBounds, TextCutShortIsNotRead)
 
 TEST_F(InfoBounds, WhatIsNoRegularFileOrTooBigIsNotRead)
 {
-    const std::string info = m_Tree.Path("kelinfo.yxc");
+    const std::string info = m_Tree.Path(keltest::kInfoFile);
     const struct {
         const char* what;
         std::function<bool()> make;
@@ -138,7 +139,7 @@ TEST_F(InfoBounds, TrustedOwnersRefuseWhatAnotherUserCouldChange)
         std::function<int(const char*)> undo;
         bool onInfoPath; // the information file or a folder above it: its direct readers refuse it too
     } cases[] = {
-        {"information file of another owner", m_Tree.Path("kelinfo.yxc"),
+        {"information file of another owner", m_Tree.Path(keltest::kInfoFile),
          [](const char* p) { return chown(p, kOtherUser, 0); }, [](const char* p) { return chown(p, 0, 0); },
          true},
         {"group-writable folder the lookup passes", m_Tree.Path("KEL/keluninst.app"),
@@ -154,7 +155,7 @@ TEST_F(InfoBounds, TrustedOwnersRefuseWhatAnotherUserCouldChange)
         ASSERT_EQ(c.undo(c.path.c_str()), 0) << c.what;
     }
     // A file planted beside the uninstaller is refused, not passed over.
-    const std::string beside = "KEL/keluninst.app/Contents/MacOS/kelinfo.yxc";
+    const std::string beside = "KEL/keluninst.app/Contents/MacOS/" + keltest::kInfoFile;
     m_Tree.WriteInfo("<policy><version>1</version><files_info><directory_info name=\"keluninst\" path=\"\">"
                      "<file_info name=\"keluninst\" hash=\"" +
                          Sha256Hex(kUninstBody) + "\"/></directory_info></files_info></policy>",

@@ -1,4 +1,5 @@
 // The integrity check against real encrypted information files in temporary product trees.
+#include "kelTestNames.h"
 #include "kelcUtil.h"
 #include "kelcUtilTestTree.h"
 
@@ -265,10 +266,10 @@ TEST_F(IntegrityTest, OtherProgramsFileUnderItsOwnEntry)
 TEST_F(IntegrityTest, InformationFileAnswersByItsVersion)
 {
     Install(Policy(""));
-    EXPECT_TRUE(Check("kelinfo.yxc", "keluninst"));
-    EXPECT_TRUE(Check("kelinfo.yxc", ""));
+    EXPECT_TRUE(Check(keltest::kInfoFile, "keluninst"));
+    EXPECT_TRUE(Check(keltest::kInfoFile, ""));
     Install("<policy><files_info/></policy>");
-    EXPECT_FALSE(Check("kelinfo.yxc", "keluninst"));
+    EXPECT_FALSE(Check(keltest::kInfoFile, "keluninst"));
 }
 
 TEST_F(IntegrityTest, DotDotAndLinksResolveToTheInstalledFile)
@@ -300,8 +301,8 @@ TEST_P(IntegrityCipherTest, DamagedInformationFileFails)
     Install(Policy("<directory_info name=\"keluninst\" path=\"KEL/keluninst.app/Contents/MacOS\">"
                    "<file_info name=\"keluninst\" hash=\"{H}\"/></directory_info>"));
     ASSERT_TRUE(Check(kUninstRel, "keluninst"));
-    const std::string damaged = GetParam().damage(m_Tree.ReadFile("kelinfo.yxc"));
-    std::ofstream(m_Tree.Path("kelinfo.yxc"), std::ios::binary | std::ios::trunc) << damaged;
+    const std::string damaged = GetParam().damage(m_Tree.ReadFile(keltest::kInfoFile));
+    std::ofstream(m_Tree.Path(keltest::kInfoFile), std::ios::binary | std::ios::trunc) << damaged;
     EXPECT_FALSE(Check(kUninstRel, "keluninst"));
 }
 

@@ -1,4 +1,5 @@
 // Locating and decrypting the information file; construction and ownership of the cipher.
+#include "kelTestNames.h"
 #include "kelcUtil.h"
 #include "kelcUtilTestTree.h"
 
@@ -43,7 +44,7 @@ TEST_P(LocateTest, SearchesFiveFolders)
 {
     const auto [folder, found] = GetParam();
     m_Tree.WriteFile(kDeepFile, "x");
-    const std::string info = std::string(folder) + "kelinfo.yxc";
+    const std::string info = std::string(folder) + keltest::kInfoFile;
     m_Tree.WriteFile(info, "");
     EXPECT_EQ(kelcUtil::GetRealKelInfoPath(m_Tree.Path(kDeepFile)),
               found ? m_Tree.Path(info) : std::string(kel::cmn::kelINFO_PATH));
@@ -59,49 +60,52 @@ TEST(Locate, NearestCandidateWins)
 {
     ProductTree tree;
     tree.WriteFile(kDeepFile, "x");
-    tree.WriteFile("a/kelinfo.yxc", "");
-    tree.WriteFile("a/b/c/kelinfo.yxc", "");
-    EXPECT_EQ(kelcUtil::GetRealKelInfoPath(tree.Path(kDeepFile)), tree.Path("a/b/c/kelinfo.yxc"));
+    tree.WriteFile("a/" + keltest::kInfoFile, "");
+    tree.WriteFile("a/b/c/" + keltest::kInfoFile, "");
+    EXPECT_EQ(kelcUtil::GetRealKelInfoPath(tree.Path(kDeepFile)), tree.Path("a/b/c/" + keltest::kInfoFile));
 }
 
 TEST(Locate, UninstallerFindsProductFolderFile)
 {
     ProductTree tree;
     tree.WriteFile(kUninstRel, "x");
-    tree.WriteFile("kelinfo.yxc", "");
-    EXPECT_EQ(kelcUtil::GetRealKelInfoPath(tree.Path(kUninstRel)), tree.Path("kelinfo.yxc"));
+    tree.WriteFile(keltest::kInfoFile, "");
+    EXPECT_EQ(kelcUtil::GetRealKelInfoPath(tree.Path(kUninstRel)), tree.Path(keltest::kInfoFile));
 }
 
 TEST(Locate, OnlyRegularFilesCount)
 {
     ProductTree tree;
     tree.WriteFile("a/b/file", "x");
-    ASSERT_EQ(mkdir(tree.Path("a/b/kelinfo.yxc").c_str(), 0755), 0);
-    tree.WriteFile("a/kelinfo.yxc", "");
-    EXPECT_EQ(kelcUtil::GetRealKelInfoPath(tree.Path("a/b/file")), tree.Path("a/kelinfo.yxc"));
+    ASSERT_EQ(mkdir(tree.Path("a/b/" + keltest::kInfoFile).c_str(), 0755), 0);
+    tree.WriteFile("a/" + keltest::kInfoFile, "");
+    EXPECT_EQ(kelcUtil::GetRealKelInfoPath(tree.Path("a/b/file")), tree.Path("a/" + keltest::kInfoFile));
 }
 
 TEST(Locate, ResultIsResolved)
 {
     ProductTree tree;
-    tree.WriteFile("real/kelinfo.yxc", "");
+    tree.WriteFile("real/" + keltest::kInfoFile, "");
     tree.WriteFile("a/file", "x");
     // The information file beside the file is a link into another folder.
-    ASSERT_EQ(symlink(tree.Path("real/kelinfo.yxc").c_str(), tree.Path("a/kelinfo.yxc").c_str()), 0);
-    EXPECT_EQ(kelcUtil::GetRealKelInfoPath(tree.Path("a/./file")), tree.Path("real/kelinfo.yxc"));
-    EXPECT_EQ(kelcUtil::GetRealKelInfoPath(tree.Path("a/../a/file")), tree.Path("real/kelinfo.yxc"));
+    ASSERT_EQ(symlink(tree.Path("real/" + keltest::kInfoFile).c_str(),
+                      tree.Path("a/" + keltest::kInfoFile).c_str()),
+              0);
+    EXPECT_EQ(kelcUtil::GetRealKelInfoPath(tree.Path("a/./file")), tree.Path("real/" + keltest::kInfoFile));
+    EXPECT_EQ(kelcUtil::GetRealKelInfoPath(tree.Path("a/../a/file")),
+              tree.Path("real/" + keltest::kInfoFile));
 }
 
 TEST(Locate, BareNameSearchesFromWorkingDirectory)
 {
     ProductTree tree;
     tree.WriteFile("a/b/c/d/file", "x");
-    tree.WriteFile("a/b/kelinfo.yxc", "");
+    tree.WriteFile("a/b/" + keltest::kInfoFile, "");
     {
         WorkingDirectory cwd(tree.Path("a/b/c/d"));
-        EXPECT_EQ(kelcUtil::GetRealKelInfoPath("file"), tree.Path("a/b/kelinfo.yxc"));
+        EXPECT_EQ(kelcUtil::GetRealKelInfoPath("file"), tree.Path("a/b/" + keltest::kInfoFile));
         // A name without a folder is searched the same way, whether or not it exists.
-        EXPECT_EQ(kelcUtil::GetRealKelInfoPath("no-such-file"), tree.Path("a/b/kelinfo.yxc"));
+        EXPECT_EQ(kelcUtil::GetRealKelInfoPath("no-such-file"), tree.Path("a/b/" + keltest::kInfoFile));
     }
     {
         WorkingDirectory cwd(tree.Path("a"));
@@ -123,7 +127,7 @@ TEST(KelInfoData, DecryptsTheFileThatBelongsToThePath)
     ProductTree tree;
     tree.WriteFile(kUninstRel, "x");
     tree.WriteInfo(kDocument);
-    tree.WriteInfo("<policy/>", "KEL/kelinfo.yxc");
+    tree.WriteInfo("<policy/>", "KEL/" + keltest::kInfoFile);
     kelcUtil util(&tree.Crypto());
     std::string text;
     ASSERT_TRUE(util.GetKelInfoData(tree.Path(kUninstRel), text));
@@ -146,7 +150,7 @@ TEST(KelInfoData, FailuresLeaveOutputAlone)
     EXPECT_FALSE(noCipher.GetKelInfoData(tree.Path("a/file"), text));
     EXPECT_FALSE(withoutManager.GetKelInfoData(tree.Path("a/file"), text));
     // An information file that is not ciphertext.
-    tree.WriteFile("a/kelinfo.yxc", kDocument);
+    tree.WriteFile("a/" + keltest::kInfoFile, kDocument);
     EXPECT_FALSE(util.GetKelInfoData(tree.Path("a/file"), text));
     EXPECT_EQ(text, "kept");
 }
@@ -163,7 +167,7 @@ TEST(Ownership, BorrowedCipherOutlivesTheUtility)
     }
     // Still ours and alive (the sanitizer build reports any use after free).
     std::string text;
-    EXPECT_TRUE(crypto->DecryptFileToString(tree.Path("kelinfo.yxc"), text));
+    EXPECT_TRUE(crypto->DecryptFileToString(tree.Path(keltest::kInfoFile), text));
     EXPECT_EQ(text, kDocument);
     EXPECT_TRUE(yx::cmn::yxfSafeDelete(crypto));
 }

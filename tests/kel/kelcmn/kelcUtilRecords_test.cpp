@@ -1,4 +1,5 @@
 // The whole-file operations: a new information file from records, and every record read back.
+#include "kelTestNames.h"
 #include "kelcUtil.h"
 #include "kelcUtilTestTree.h"
 #include "yxTestUmaskGuard.h"
@@ -42,15 +43,15 @@ TEST(KelcUtilRecords, CreateThenReadBack)
     {
         // Not writable by others whatever the umask: the helper trusts no such file.
         yxtest::UmaskGuard open(0);
-        ASSERT_FALSE(util.CreateKelInfo(tree.Path("kelinfo.yxc"), "1.5", written)); // two fields
-        ASSERT_TRUE(util.CreateKelInfo(tree.Path("kelinfo.yxc"), "1.5.0.0", written));
+        ASSERT_FALSE(util.CreateKelInfo(tree.Path(keltest::kInfoFile), "1.5", written)); // two fields
+        ASSERT_TRUE(util.CreateKelInfo(tree.Path(keltest::kInfoFile), "1.5.0.0", written));
     }
     struct stat st {};
-    ASSERT_EQ(stat(tree.Path("kelinfo.yxc").c_str(), &st), 0);
+    ASSERT_EQ(stat(tree.Path(keltest::kInfoFile).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 
     std::vector<kelsFILE_RECORD> read;
-    ASSERT_TRUE(util.GetFileRecords(tree.Path("kelinfo.yxc"), read));
+    ASSERT_TRUE(util.GetFileRecords(tree.Path(keltest::kInfoFile), read));
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].path, tree.Path("top & <odd>.txt"));
     EXPECT_EQ(read[0].version, "0001.0005.0000.0000"); // the installation's, by default
@@ -66,18 +67,18 @@ TEST(KelcUtilRecords, CreateThenReadBack)
     EXPECT_TRUE(util.CheckIntegrity(tree.Path("top & <odd>.txt"), "top"));
     EXPECT_TRUE(util.CheckIntegrity(tree.Path("bin/tool"), "tool"));
     yx::cmn::yxString version;
-    EXPECT_TRUE(util.GetVersion(tree.Path("kelinfo.yxc"), "", version));
+    EXPECT_TRUE(util.GetVersion(tree.Path(keltest::kInfoFile), "", version));
     EXPECT_EQ(version, "0001.0005.0000.0000");
 
     // Replacing keeps the file's mode; a refused write leaves the old file whole.
-    ASSERT_EQ(chmod(tree.Path("kelinfo.yxc").c_str(), 0600), 0);
-    ASSERT_TRUE(util.CreateKelInfo(tree.Path("kelinfo.yxc"), "2.0.0.0", {written[1]}));
-    ASSERT_EQ(stat(tree.Path("kelinfo.yxc").c_str(), &st), 0);
+    ASSERT_EQ(chmod(tree.Path(keltest::kInfoFile).c_str(), 0600), 0);
+    ASSERT_TRUE(util.CreateKelInfo(tree.Path(keltest::kInfoFile), "2.0.0.0", {written[1]}));
+    ASSERT_EQ(stat(tree.Path(keltest::kInfoFile).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     const std::string before = tree.ReadInfo();
-    EXPECT_FALSE(util.CreateKelInfo(tree.Path("kelinfo.yxc"), "3.0.0.0", {}));
+    EXPECT_FALSE(util.CreateKelInfo(tree.Path(keltest::kInfoFile), "3.0.0.0", {}));
     EXPECT_FALSE(
-        util.CreateKelInfo(tree.Path("kelinfo.yxc"), "3.0.0.0", {Record("x", "d", "f", "", "", "1.2")}));
+        util.CreateKelInfo(tree.Path(keltest::kInfoFile), "3.0.0.0", {Record("x", "d", "f", "", "", "1.2")}));
     EXPECT_EQ(tree.ReadInfo(), before);
     EXPECT_EQ(tree.CountEntries(""), 3); // bin, the odd file, the information file: no leftovers
 }
@@ -108,10 +109,10 @@ TEST(KelcUtilRecords, ReadingFollowsTheReadersRules)
         SCOPED_TRACE(c.xml);
         tree.WriteInfo(c.xml);
         read.clear();
-        EXPECT_EQ(util.GetFileRecords(tree.Path("kelinfo.yxc"), read), c.readable);
+        EXPECT_EQ(util.GetFileRecords(tree.Path(keltest::kInfoFile), read), c.readable);
         EXPECT_EQ(read.size(), c.records);
     }
     EXPECT_FALSE(util.GetFileRecords(tree.Path("absent.yxc"), read));
     kelcUtil noCipher;
-    EXPECT_FALSE(noCipher.GetFileRecords(tree.Path("kelinfo.yxc"), read));
+    EXPECT_FALSE(noCipher.GetFileRecords(tree.Path(keltest::kInfoFile), read));
 }

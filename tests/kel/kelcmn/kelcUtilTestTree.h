@@ -1,6 +1,7 @@
 // Temporary product trees with real encrypted information files, for the kelcUtil tests.
 #pragma once
 
+#include "kelTestNames.h"
 #include "kelcCrypto.h"
 #include "yxTestTempDir.h"
 #include "yxcZqCryptoManager.h"
@@ -45,9 +46,9 @@ public:
     void WriteFile(const std::string& relative, const std::string& content) const;
     std::string ReadFile(const std::string& relative) const;
     // Encrypts xml with the product cipher into the information file at relative.
-    void WriteInfo(const std::string& xml, const std::string& relative = "kelinfo.yxc") const;
+    void WriteInfo(const std::string& xml, const std::string& relative = keltest::kInfoFile) const;
     // Decrypts the information file at relative.
-    std::string ReadInfo(const std::string& relative = "kelinfo.yxc") const;
+    std::string ReadInfo(const std::string& relative = keltest::kInfoFile) const;
     // The inode of a file, to tell a rewritten file from an untouched one.
     ino_t Inode(const std::string& relative) const;
     // Number of entries in a folder of the tree.
@@ -61,7 +62,8 @@ private:
     mutable kelcCrypto m_Crypto;
 };
 
-// The uninstaller's place in the product folder.
+// A sample uninstaller's place, four folders below the product folder: the information-file
+// code knows no fixed place of its own, so its tests keep this one with the policies below.
 inline constexpr char kUninstRel[] = "KEL/keluninst.app/Contents/MacOS/keluninst";
 
 // ---- Definitions -------------------------------------------------------------------------
@@ -86,7 +88,7 @@ public:
     void SetUp() override
     {
         m_Dir.emplace("kelutil-module.");
-        const std::string copy = Resolved(*m_Dir) + "/libzqcf_osx_u.dylib";
+        const std::string copy = Resolved(*m_Dir) + "/" + keltest::kModuleFile;
         fs::copy_file(ZQCF_PATH, copy);
         s_Manager = yxcZqCryptoManager::GetInstance(copy);
         ASSERT_NE(s_Manager, nullptr) << "the signed module did not verify or load";
@@ -145,7 +147,7 @@ inline std::string Expand(std::string text, const std::map<std::string, std::str
     return text;
 }
 
-inline ProductTree::ProductTree() : m_Root(detail::Resolved(m_Top) + "/Tessaly V1/"), m_Crypto(Manager())
+inline ProductTree::ProductTree() : m_Root(detail::Resolved(m_Top) + "/Example Product/"), m_Crypto(Manager())
 {
     fs::create_directories(m_Root);
 }

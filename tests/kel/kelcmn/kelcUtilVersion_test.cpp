@@ -1,5 +1,6 @@
 // Version records: reading, setting, removing and raising, and the atomic rewrite of the
 // information file.
+#include "kelTestNames.h"
 #include "kelcUtil.h"
 #include "kelcUtilTestTree.h"
 
@@ -126,16 +127,16 @@ TEST_F(VersionTest, GetVersionAcceptsSubHash)
 TEST_F(VersionTest, InformationFileItself)
 {
     std::string version;
-    ASSERT_TRUE(m_Util.GetVersion(Path("kelinfo.yxc"), "keluninst", version));
+    ASSERT_TRUE(m_Util.GetVersion(Path(keltest::kInfoFile), "keluninst", version));
     EXPECT_EQ(version, "0001.0005.0000.0000");
 
     Install("<policy><version/><files_info/></policy>");
     version = "kept";
-    EXPECT_TRUE(m_Util.GetVersion(Path("kelinfo.yxc"), "", version));
+    EXPECT_TRUE(m_Util.GetVersion(Path(keltest::kInfoFile), "", version));
     EXPECT_EQ(version, "kept");
 
     Install("<policy><files_info/></policy>");
-    EXPECT_FALSE(m_Util.GetVersion(Path("kelinfo.yxc"), "", version));
+    EXPECT_FALSE(m_Util.GetVersion(Path(keltest::kInfoFile), "", version));
 }
 
 struct SetCase {
@@ -148,11 +149,11 @@ class SetVersionTest : public VersionTest, public ::testing::WithParamInterface<
 
 TEST_P(SetVersionTest, Normalises)
 {
-    const ino_t before = m_Tree.Inode("kelinfo.yxc");
+    const ino_t before = m_Tree.Inode(keltest::kInfoFile);
     const bool stored = m_Util.SetVersion(Path(kUninstRel), "keluninst", GetParam().given);
     if (GetParam().stored == nullptr) {
         EXPECT_FALSE(stored);
-        EXPECT_EQ(m_Tree.Inode("kelinfo.yxc"), before);
+        EXPECT_EQ(m_Tree.Inode(keltest::kInfoFile), before);
         EXPECT_EQ(Attribute("KEL/keluninst.app/Contents/MacOS", 1, "version"), "0001.0002.0003.0004");
         return;
     }
@@ -222,9 +223,9 @@ TEST_F(VersionTest, SetVersionOutsideTheLastDirectoryIsRefused)
 {
     // A new entry could only be named so that no reader would ever find it again.
     m_Tree.WriteFile("lib/libx.so", "x");
-    const ino_t before = m_Tree.Inode("kelinfo.yxc");
+    const ino_t before = m_Tree.Inode(keltest::kInfoFile);
     EXPECT_FALSE(m_Util.SetVersion(Path("lib/libx.so"), "", "1.0.0.0"));
-    EXPECT_EQ(m_Tree.Inode("kelinfo.yxc"), before);
+    EXPECT_EQ(m_Tree.Inode(keltest::kInfoFile), before);
 }
 
 TEST_F(VersionTest, WalkFailuresRefuseEveryWriter)
@@ -241,13 +242,13 @@ TEST_F(VersionTest, WalkFailuresRefuseEveryWriter)
     };
     for (const char* xml : broken) {
         Install(xml);
-        const ino_t before = m_Tree.Inode("kelinfo.yxc");
+        const ino_t before = m_Tree.Inode(keltest::kInfoFile);
         EXPECT_FALSE(m_Util.RemoveVersion(Path("KEL/agent/kelagent"), "kelagent")) << xml;
         EXPECT_FALSE(m_Util.SetVersion(Path("KEL/agent/kelagent"), "kelagent", "1.0.0.0")) << xml;
         EXPECT_FALSE(
             m_Util.FileVersionUp(Path("KEL/agent/kelagent"), kel::cmn::kelVERSION_TYPE_MAJOR, "kelagent"))
             << xml;
-        EXPECT_EQ(m_Tree.Inode("kelinfo.yxc"), before) << xml;
+        EXPECT_EQ(m_Tree.Inode(keltest::kInfoFile), before) << xml;
     }
 }
 
@@ -255,22 +256,22 @@ TEST_F(VersionTest, RemoveVersion)
 {
     // No entry: true, and the file is not rewritten.
     m_Tree.WriteFile("KEL/agent/unlisted", "u");
-    const ino_t before = m_Tree.Inode("kelinfo.yxc");
+    const ino_t before = m_Tree.Inode(keltest::kInfoFile);
     EXPECT_TRUE(m_Util.RemoveVersion(Path("KEL/agent/unlisted"), "kelagent"));
-    EXPECT_EQ(m_Tree.Inode("kelinfo.yxc"), before);
+    EXPECT_EQ(m_Tree.Inode(keltest::kInfoFile), before);
     EXPECT_FALSE(m_Util.RemoveVersion(Path("KEL/agent/missing"), "kelagent"));
 
     // No hash is verified before removing.
     m_Tree.WriteFile(kUninstRel, "changed");
     ASSERT_TRUE(m_Util.RemoveVersion(Path(kUninstRel), "keluninst"));
-    EXPECT_NE(m_Tree.Inode("kelinfo.yxc"), before);
+    EXPECT_NE(m_Tree.Inode(keltest::kInfoFile), before);
     EXPECT_EQ(Attribute("KEL/keluninst.app/Contents/MacOS", 0, "name"), "helper");
     EXPECT_EQ(Attribute("KEL/keluninst.app/Contents/MacOS", 1, "name"), "<no entry>");
     std::string version;
     EXPECT_FALSE(m_Util.GetVersion(Path(kUninstRel), "keluninst", version));
     // The rest of the document is intact.
     EXPECT_TRUE(m_Util.GetVersion(Path("KEL/agent/kelagent"), "kelagent", version));
-    EXPECT_TRUE(m_Util.GetVersion(Path("kelinfo.yxc"), "", version));
+    EXPECT_TRUE(m_Util.GetVersion(Path(keltest::kInfoFile), "", version));
     EXPECT_EQ(version, "0001.0005.0000.0000");
 }
 
@@ -320,9 +321,9 @@ TEST_F(VersionTest, VersionUpRewritesAndRefreshesHash)
 TEST_F(VersionTest, VersionUpNeedsAMatchingFile)
 {
     m_Tree.WriteFile(kUninstRel, "tampered");
-    const ino_t before = m_Tree.Inode("kelinfo.yxc");
+    const ino_t before = m_Tree.Inode(keltest::kInfoFile);
     EXPECT_FALSE(m_Util.FileVersionUp(Path(kUninstRel), kel::cmn::kelVERSION_TYPE_MAJOR, "keluninst"));
-    EXPECT_EQ(m_Tree.Inode("kelinfo.yxc"), before);
+    EXPECT_EQ(m_Tree.Inode(keltest::kInfoFile), before);
 }
 
 // Blocks the signal that a write beyond the file-size limit raises, and restores both after.
@@ -351,7 +352,7 @@ private:
 // previous information file whole and in place, and leaves no temporary file behind.
 TEST_F(VersionTest, FailedWriteKeepsTheOldFile)
 {
-    const std::string before = m_Tree.ReadFile("kelinfo.yxc");
+    const std::string before = m_Tree.ReadFile(keltest::kInfoFile);
     const int entries = m_Tree.CountEntries("");
     ASSERT_GT(before.size(), 64u);
     {
@@ -360,7 +361,7 @@ TEST_F(VersionTest, FailedWriteKeepsTheOldFile)
         EXPECT_FALSE(m_Util.RemoveVersion(Path(kUninstRel), "keluninst"));
         EXPECT_FALSE(m_Util.FileVersionUp(Path(kUninstRel), kel::cmn::kelVERSION_TYPE_MAJOR, "keluninst"));
     }
-    EXPECT_EQ(m_Tree.ReadFile("kelinfo.yxc"), before);
+    EXPECT_EQ(m_Tree.ReadFile(keltest::kInfoFile), before);
     EXPECT_EQ(m_Tree.CountEntries(""), entries);
     EXPECT_TRUE(m_Util.CheckIntegrity(Path("KEL/agent/kelagent"), "kelagent"));
     // And once the disk has room again, the same write goes through.
@@ -372,7 +373,7 @@ TEST_F(VersionTest, FailedWriteKeepsTheOldFile)
 // when the writer is root, its group and owner.
 TEST_F(VersionTest, RewriteKeepsPermissionsAndOwnership)
 {
-    const std::string info = Path("kelinfo.yxc");
+    const std::string info = Path(keltest::kInfoFile);
     ASSERT_EQ(chmod(info.c_str(), 0640), 0);
     const bool root = geteuid() == 0;
     const gid_t group = 4243;

@@ -2,6 +2,7 @@
 // and, the file being no longer the one checked, nothing is deleted. Linked with --wrap=dlopen:
 // the manager's first call into the loader of the chosen kind (its look for a resident image,
 // or the load itself) swaps the file.
+#include "kelTestNames.h"
 #include "yxTestTempDir.h"
 #include "yxcZqCryptoManager.h"
 
@@ -40,7 +41,7 @@ TEST(ZqManagerSwap, FileSwappedAfterTheCheckIsNotUsed)
         SCOPED_TRACE(onLoad ? "swapped as it is loaded" : "swapped before it is loaded");
         yxtest::TempDir dir;
         ASSERT_TRUE(dir.Ok());
-        const std::string path = dir.PathOf("libzqcf_osx_u.dylib");
+        const std::string path = dir.PathOf(keltest::kModuleFile);
         const std::string impostor = dir.PathOf("impostor.dylib");
         ASSERT_TRUE(yxtest::CopyFile(ZQCF_PATH, path));
         // Vendor-signed too, but its initialise fails: were it taken for the module, it would

@@ -1,5 +1,6 @@
 // The module manager on really signed module files: every verification and loading outcome,
 // the singleton's life, and the calls that must not reach the module.
+#include "kelTestNames.h"
 #include "yxTestTempDir.h"
 #include "yxcZqCryptoManager.h"
 #include "zqcf/zqcfModule.h"
@@ -57,7 +58,7 @@ protected:
     void TearDown() override { yxcZqCryptoManager::FreeInstance(); }
 
     // A temporary copy under the product's file name; tests that delete must not hit build outputs.
-    std::string Install(const char* built, const char* name = "libzqcf_osx_u.dylib")
+    std::string Install(const char* built, const std::string& name = keltest::kModuleFile)
     {
         const std::string path = m_dir.PathOf(name);
         EXPECT_TRUE(yxtest::CopyFile(built, path)) << built;

@@ -23,7 +23,7 @@
 
 namespace cstest {
 
-inline const std::string kIdentifier = "com.corvane.keluninst";
+inline const std::string kIdentifier = "com.example.keluninst";
 inline const std::string kTeam = YX_TEST_TEAM_ID;
 
 // The authorized-client form: every clause the helper and the manager rely on.

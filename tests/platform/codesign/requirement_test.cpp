@@ -52,8 +52,8 @@ TEST_F(RequirementTest, EachClauseKindAndHowClausesCombine)
     const Case cases[] = {
         // identifier: exact and case-sensitive
         {"identifier \"" + cstest::kIdentifier + "\"", ok},
-        {"identifier \"com.corvane.keluninsT\"", no},
-        {"identifier \"com.corvane\"", no},
+        {"identifier \"com.example.keluninsT\"", no},
+        {"identifier \"com.example\"", no},
         {"identifier \"" + cstest::kIdentifier + ".x\"", no},
         // anchor
         {"anchor apple generic", ok},
@@ -121,7 +121,7 @@ TEST_F(RequirementTest, TextsOutsideTheGrammarDoNotParse)
         "designated => designated => anchor apple generic",
         "designated =>",
         "identifier",
-        "identifier com.corvane.keluninst",
+        "identifier com.example.keluninst",
         "identifier \"\"",
         "identifier \"unterminated",
         "identifier \"bad\\escape\"",

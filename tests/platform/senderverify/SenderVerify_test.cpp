@@ -14,7 +14,7 @@ using namespace yx::plat;
 
 namespace {
 
-const std::string kIdentifier = "com.corvane.keluninst";
+const std::string kIdentifier = "com.example.keluninst";
 
 std::string Requirement()
 {

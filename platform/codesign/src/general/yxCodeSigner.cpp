@@ -9,6 +9,7 @@
 #include "yxRequirement.h"
 #include "yxSignedLayout.h"
 #include "yxSigningKey.h"
+#include "yxTeamClauses.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -179,10 +180,7 @@ bool ReplaceFile(const std::string& path, mode_t mode, const uint8_t* original, 
 
 std::string yxfDefaultRequirement(const std::string& identifier, const std::string& team)
 {
-    return "designated => identifier \"" + identifier +
-           "\" and anchor apple generic and (certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */"
-           " and certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */"
-           " and certificate leaf[subject.OU] = " +
+    return "designated => identifier \"" + identifier + "\" and anchor apple generic and (" YX_TEAM_CLAUSES +
            team + ")";
 }
 

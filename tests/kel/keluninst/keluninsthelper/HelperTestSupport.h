@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include "kelTestNames.h"
 #include "yxTestProcess.h"
 #include "yxTestTempDir.h"
 
@@ -21,11 +22,11 @@ struct Paths {
     static std::string Product() { return KEL_SANDBOX_PRODUCT_DIR; }
     static std::string RunDir() { return KEL_SANDBOX_RUN_DIR; }
     static std::string Socket() { return RunDir() + "/" + KEL_HELPER_ID; }
-    static std::string Uninstaller() { return Product() + "KEL/keluninst.app/Contents/MacOS/keluninst"; }
+    static std::string Uninstaller() { return Product() + keltest::kUninstSubpath; }
     static std::string Record() { return Product() + "uninstall.record"; }
     static std::string State() { return Product() + "uninstall.state"; }
-    static std::string InfoFile() { return Product() + "kelinfo.yxc"; }
-    static std::string Module() { return Product() + "libzqcf_osx_u.dylib"; }
+    static std::string InfoFile() { return Product() + keltest::kInfoFile; }
+    static std::string Module() { return Product() + keltest::kModuleFile; }
 };
 
 // A child process with its standard output on a pipe (standard input and error: /dev/null)

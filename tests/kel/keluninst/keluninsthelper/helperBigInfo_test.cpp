@@ -27,12 +27,12 @@ protected:
 TEST_F(BigProduct, AnInformationFileOfHalfAMillionFilesIsServed)
 {
     const std::string dir = FreshDir();
-    const std::string product = dir + "/Tessaly V1/";
+    const std::string product = dir + "/Example Product/";
     const std::string record = dir + "/runs";
-    const std::string uninst = product + "KEL/keluninst.app/Contents/MacOS/keluninst";
-    const std::string module = product + "libzqcf_osx_u.dylib";
+    const std::string uninst = product + keltest::kUninstSubpath;
+    const std::string module = product + keltest::kModuleFile;
     ASSERT_TRUE(BuildProduct(product, ZQCF_PATH, Script("echo ran >> '" + record + "'\n")));
-    const std::string info = product + "kelinfo.yxc";
+    const std::string info = product + keltest::kInfoFile;
     yxcZqCryptoManager* manager = yxcZqCryptoManager::GetInstance(module);
     ASSERT_NE(manager, nullptr);
     std::vector<kel::cmn::kelsFILE_RECORD> records;

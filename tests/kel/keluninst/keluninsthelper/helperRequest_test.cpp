@@ -26,16 +26,16 @@ protected:
     void Build(const std::string& module, const std::string& cipher, const std::string& tail = "")
     {
         const std::string dir = FreshDir();
-        m_Product = dir + "/Tessaly V1/";
+        m_Product = dir + "/Example Product/";
         m_Record = dir + "/runs";
-        m_Uninst = m_Product + "KEL/keluninst.app/Contents/MacOS/keluninst";
+        m_Uninst = m_Product + keltest::kUninstSubpath;
         ASSERT_TRUE(
             BuildProduct(m_Product, module, Script("echo ran >> '" + m_Record + "'\n" + tail), cipher));
     }
 
     keleUninstResult Run(int& replies, std::string& recordAtReply)
     {
-        const std::string module = m_Product + "libzqcf_osx_u.dylib";
+        const std::string module = m_Product + keltest::kModuleFile;
         const kelsUNINSTPATHS paths = {m_Product.c_str(), module.c_str(), m_Uninst.c_str(),
                                        kel::cmn::kelUNINST};
         return kelfRunUninstRequest(paths, getuid(), [&] {
@@ -102,9 +102,9 @@ TEST_F(UninstRequest, PathsWithShellCharactersAreRunAsTheyStand)
 {
     // No shell is involved any more: a folder named like a command substitution is just a name.
     const std::string dir = FreshDir() + "/$(touch pwned)\"; `id`";
-    m_Product = dir + "/Tessaly V1/";
+    m_Product = dir + "/Example Product/";
     m_Record = FreshDir() + "/runs";
-    m_Uninst = m_Product + "KEL/keluninst.app/Contents/MacOS/keluninst";
+    m_Uninst = m_Product + keltest::kUninstSubpath;
     ASSERT_TRUE(BuildProduct(m_Product, ZQCF_PATH, Script("echo ran >> '" + m_Record + "'"), ""));
     int replies = 0;
     std::string atReply;
@@ -123,7 +123,7 @@ TEST_F(UninstRequest, AModuleFindsTheLibraryBesideIt)
     std::string atReply;
     EXPECT_EQ(Run(replies, atReply), keleUninstResult::Replied);
     EXPECT_EQ(atReply, "ran\n");
-    EXPECT_TRUE(std::filesystem::exists(m_Product + "libzqcf_osx_u.dylib"));
+    EXPECT_TRUE(std::filesystem::exists(m_Product + keltest::kModuleFile));
 }
 
 } // namespace

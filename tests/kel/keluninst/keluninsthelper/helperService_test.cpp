@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,8 +124,10 @@ TEST_F(HelperService, ScriptUninstallerSeesItsInstalledPathAsItsName)
                  Paths::Record() + "'"));
     const ClientResult r = RunClient("r");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(RecordLines(),
-              std::vector<std::string>({Paths::Uninstaller(), Paths::Product() + "KEL/keluninst.app"}));
+    // The folder two above the uninstaller's own, where the script went.
+    const std::string bundle =
+        std::filesystem::path(Paths::Uninstaller()).parent_path().parent_path().parent_path().string();
+    EXPECT_EQ(RecordLines(), std::vector<std::string>({Paths::Uninstaller(), bundle}));
 }
 
 // A file that the kernel will not execute as it is (no "#!" line) runs through /bin/sh, as

@@ -199,7 +199,7 @@ TEST_F(HelperTrust, WhatAnotherUserCouldChangeIsNeverUsed)
         {"a planted information file beside the uninstaller",
          [] {
              // It vouches for the genuine file, so only its owner makes it wrong.
-             const std::string info = UninstDir() + "/kelinfo.yxc";
+             const std::string info = UninstDir() + "/" + keltest::kInfoFile;
              return WriteFile(info, InfoBesideUninstaller(kelcUtil::GetFileHash(Paths::Uninstaller())),
                               0644) &&
                     chown(info.c_str(), kAttacker, kAttacker) == 0;
@@ -217,7 +217,7 @@ TEST_F(HelperTrust, WhatAnotherUserCouldChangeIsNeverUsed)
                     AsAttacker([&] {
                         return unlink(Paths::Uninstaller().c_str()) == 0 &&
                                WriteFile(Paths::Uninstaller(), script, 0755) &&
-                               WriteFile(UninstDir() + "/kelinfo.yxc", forged, 0644);
+                               WriteFile(UninstDir() + "/" + keltest::kInfoFile, forged, 0644);
                     });
          }},
     };

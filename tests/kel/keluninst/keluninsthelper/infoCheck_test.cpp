@@ -76,7 +76,7 @@ struct State {
     const char* module;         // the module the folder gets
     std::function<bool()> make; // changes the freshly built folder; false: could not
     const char* failedLine;     // the check that must fail
-    const char* cause;          // and a phrase of its reason
+    std::string cause;          // and a phrase of its reason
     bool helperRuns = true;     // false: nothing listens at the socket
 };
 
@@ -169,11 +169,11 @@ TEST_F(InfoCheck, GenuineProductPassesAndIsServed)
 
 TEST_F(InfoCheck, EachRefusedStateFailsWithItsCauseAndTheHelperRefusesToo)
 {
-    const std::string kel = Paths::Product() + "KEL";
+    const std::string kel = Paths::Product() + keltest::UninstTopFolder();
     const State states[] = {
         {"group-writable folder", ZQCF_PATH, [&] { return chmod(kel.c_str(), 0775) == 0; }, "trusted owners",
-         "KEL (owner uid 0, mode 0775): is writable by group or others"},
-        {"unsigned module", ZQCF_UNSIGNED_PATH, Nothing, "module", "libzqcf_osx_u.dylib: not signed"},
+         keltest::UninstTopFolder() + " (owner uid 0, mode 0775): is writable by group or others"},
+        {"unsigned module", ZQCF_UNSIGNED_PATH, Nothing, "module", keltest::kModuleFile + ": not signed"},
         {"module of another team", ZQCF_OTHERTEAM_PATH, Nothing, "module",
          "does not meet the requirement of the vendor's team " KEL_TEAM_ID_TEXT},
         {"information file is a FIFO", ZQCF_PATH,

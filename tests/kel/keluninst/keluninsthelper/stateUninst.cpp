@@ -1,6 +1,8 @@
 // An uninstaller for the helper's tests that records how it was started: it finds its product
 // folder through /proc/self/exe (as a real uninstaller finds its bundle), writes what it sees
 // to <product>/uninstall.state and appends "genuine" to <product>/uninstall.record.
+#include "kelTestNames.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +16,7 @@
 
 namespace {
 
-const std::string kSuffix = "KEL/keluninst.app/Contents/MacOS/keluninst";
+const std::string kSuffix = keltest::kUninstSubpath;
 
 std::string StatusLine(const std::string& key)
 {
