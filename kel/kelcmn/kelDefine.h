@@ -19,6 +19,14 @@ inline constexpr const char kelUNINST_PATH[] = KEL_SETTING_PRODUCT_DIR KEL_SETTI
 inline constexpr const char kelUNINST[] = "keluninst";
 // The variable that tells the uninstaller's root run the uid of the client that asked.
 inline constexpr const char kelREQUEST_UID_VARIABLE[] = "KEL_REQUEST_UID";
+// The uninstaller's search path, however the helper was started: with who asked, its whole
+// environment (under systemd, besides the manager's own).
+inline constexpr const char kelUNINST_ENV_PATH[] =
+    "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+// The uninstaller's transient unit under systemd: named after the program it runs, so that a
+// drop-in for it names the product.
+inline constexpr const char kelUNINST_UNIT[] = KEL_SETTING_VENDOR_DOMAIN ".keluninst.service";
+inline constexpr const char kelUNINST_UNIT_DESCRIPTION[] = KEL_SETTING_PRODUCT_NAME " uninstaller";
 // Default location of the installation-information file.
 inline constexpr const char kelINFO_PATH[] = KEL_SETTING_PRODUCT_DIR KEL_SETTING_INFO_FILE;
 
