@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -71,15 +73,28 @@ TEST_F(FdBoundedFile, TheReasonIsOptional)
 
 TEST_F(FdBoundedFile, AnUnreadableFileCannotBeOpened)
 {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads a file whatever its permissions";
-    }
+    // Root reads a file whatever its permissions, so as root the read is made by a child switched
+    // to a uid that owns nothing here.
+    constexpr uid_t kStranger = 64123;
     const std::string file = m_dir.Write("secret", "x");
     ASSERT_EQ(chmod(file.c_str(), 0), 0);
-    std::vector<uint8_t> data;
-    std::string why;
-    EXPECT_FALSE(yxfReadBoundedFile(file, 16, data, &why));
-    EXPECT_EQ(why, "it cannot be opened: Permission denied");
+    ASSERT_EQ(chmod(m_dir.Path().c_str(), 0711), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kStranger) != 0 || setuid(kStranger) != 0)) {
+            _exit(2);
+        }
+        std::vector<uint8_t> data;
+        std::string why;
+        const bool read = yxfReadBoundedFile(file, 16, data, &why);
+        _exit(!read && why == "it cannot be opened: Permission denied" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read, or refused with another reason; 2: could not switch uid";
 }
 
 } // namespace
