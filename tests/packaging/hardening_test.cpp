@@ -1,6 +1,6 @@
 // The hardening of the optimised build, read back from the built programs as a loader sees them:
 // ELF type, program headers, dynamic section and the symbols they import.
-#include "PackagingTestSupport.h"
+#include "packagingTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Debian packages that `cpack -G DEB` makes from this build, read back with dpkg-deb: control
 // fields, dependencies, files and modes, stripped programs with matching debug files, units, and
 // the maintainer scripts run against recording stand-ins for systemd's tools.
-#include "PackagingTestSupport.h"
+#include "packagingTestSupport.h"
 #include "yxTestTempDir.h"
 
 #include <gtest/gtest.h>

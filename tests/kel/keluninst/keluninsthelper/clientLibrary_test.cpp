@@ -1,7 +1,7 @@
 // The client library against the sandbox helper: a signed C client built on it is answered, an
 // unsigned caller (this test program) is not, the time limit holds while the uninstall goes on,
 // and a missing helper is told apart from a silent one.
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 #include "keluninst/keluninst_client.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The property lists inside the built helpers, read out of the binaries and parsed by Python's
 // plistlib, and the systemd units made from the same settings.
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The request sequence on the information file of a big product: half a million records.
 // Its own program, since it needs minutes under the sanitizers.
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 #include "kelDefine.h"
 #include "kelUninstRequest.h"
 #include "kelcUtil.h"

@@ -2,7 +2,7 @@
 // be served: churn with valid records, masses of idle connections, and senders that carry the
 // genuine client's signature at the end of a 1 GiB file. Every flood is bounded in time and
 // count; the genuine client must get its reply within a few seconds in every try.
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 
 #include "plat/yxServiceHost.h"
 #include "plat/yxSvcWire.h"

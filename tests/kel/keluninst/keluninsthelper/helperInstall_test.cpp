@@ -1,7 +1,7 @@
 // No silent development keys: a build made with them, as test builds are, refuses to be
 // installed, naming each one and how to do better; a build with the vendor's own material, or
 // one that allows the development material explicitly, is set up to install.
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The sandbox helper under bad input and load, its descriptors, and how it starts.
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // from another user's FUSE file system is refused whether the chroot shows that mount or not.
 // And another user who floods a mount namespace with FUSE mounts until its table is megabytes
 // long keeps no one there from being served.
-#include "HelperTestSupport.h"
-#include "StallMount.h"
+#include "helperTestSupport.h"
+#include "stallMount.h"
 
 #include "plat/yxSenderVerify.h"
 

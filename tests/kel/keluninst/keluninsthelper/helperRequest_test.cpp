@@ -1,6 +1,6 @@
 // The request sequence without the service host: real product folders, the real signed module,
 // real uninstallers started from their checked descriptors.
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 #include "kelDefine.h"
 #include "kelUninstRequest.h"
 #include "yxcZqCryptoManager.h"

@@ -1,6 +1,6 @@
 // The sandbox helper end to end: real processes on its real socket, the signed demo
 // uninstaller as client, the recording module in the product folder.
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 
 #include <gtest/gtest.h>
 

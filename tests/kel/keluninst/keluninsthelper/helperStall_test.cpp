@@ -3,8 +3,8 @@
 // in a user namespace of its own, with allow_other, and through an overlay that root made. The
 // genuine client, run by a third user, must be answered within a few seconds every time, and
 // the attacker never.
-#include "HelperTestSupport.h"
-#include "StallMount.h"
+#include "helperTestSupport.h"
+#include "stallMount.h"
 
 #include "plat/yxBoundedCheck.h"
 #include "plat/yxSenderVerify.h"

@@ -2,7 +2,7 @@
 // user can change, information files that are no files or far too big or deep, and a helper
 // started by hand from a dirty state. The helper runs as root (these tests do); the attacker
 // is a child process switched to an unused uid.
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 #include "kelcUtil.h"
 
 #include <gtest/gtest.h>

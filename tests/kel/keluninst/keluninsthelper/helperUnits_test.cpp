@@ -1,7 +1,7 @@
 // The shipped units: systemd's own judgement of them where its tools exist, and the capability
 // bound measured with the helper serving a client of another user under exactly that bound.
 // (The bound is the helper's alone: under systemd the uninstaller runs in a unit of its own.)
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The helper and the validity dates of code-signing certificates: a product signed with a chain
 // that has expired, or is not valid yet, is served as any other, and so is the genuine product
 // when the helper's clock is decades ahead.
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 #include "yxTestRedatedChain.h"
 #include "yxTestRunTool.h"
 

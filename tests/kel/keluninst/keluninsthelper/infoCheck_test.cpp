@@ -1,7 +1,7 @@
 // kelinfo check against the sandbox helper: a sandbox product folder in each state the helper
 // refuses, the check's verdict and cause, and the helper's own answer to the genuine client in
 // that very state. The check runs first, and must leave the folder exactly as it found it.
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 #include "kelDefine.h"
 #include "yxTestHostileNames.h"
 #include "yxTestJson.h"

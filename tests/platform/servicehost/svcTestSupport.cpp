@@ -1,4 +1,4 @@
-#include "SvcTestSupport.h"
+#include "svcTestSupport.h"
 
 #include "plat/yxServiceHost.h"
 

@@ -1,4 +1,4 @@
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 
 #include "kelcCrypto.h"
 #include "yxcZqCryptoManager.h"

@@ -1,6 +1,6 @@
 // Sender verification end to end: the test service demands the uninstaller's requirement;
 // copies of one client program, signed in different ways or not at all, send it a message.
-#include "SvcTestSupport.h"
+#include "svcTestSupport.h"
 
 #include "plat/yxServiceHost.h"
 #include "plat/yxcCodeSigner.h"

@@ -1,7 +1,7 @@
 // A service for the tests: serves one name with the host's main queue and reports every
 // event it sees as one line on standard output. Replies carry "reply" = true and, for each
 // key of the message, "echo:<key>" = true, so a test can tell replies apart.
-//   SvcTestServer <run dir> <service name> [--delay-ms N] [--require REQUIREMENT]
+//   svcTestServer <run dir> <service name> [--delay-ms N] [--require REQUIREMENT]
 // A message with the key "verified" marks its connection verified; one with "cancel" ends it
 // unanswered. Exits 1 when the listener cannot be created; a message with the key "exit" makes it exit 0
 // from inside its handler, as a service does on a failed request (a leak checker then sees

@@ -2,7 +2,7 @@
 // copy of the genuine client, in a folder every user may pass through.
 #pragma once
 
-#include "HelperTestSupport.h"
+#include "helperTestSupport.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>

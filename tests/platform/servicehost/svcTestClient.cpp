@@ -1,7 +1,7 @@
 // A client for the tests: sends one empty message with a reply context and reports what came
 // back through its exit status: 0 reply, 1 no reply in time, 2 connection ended, 3 failure,
 // 4 no connection.
-//   SvcTestClient <run dir> <service name> <time limit in ms>
+//   svcTestClient <run dir> <service name> <time limit in ms>
 #include "plat/yxServiceHost.h"
 
 #include <cstdlib>

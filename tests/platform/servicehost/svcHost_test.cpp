@@ -1,6 +1,6 @@
 // The host serving real connections: the test service runs in a child process and reports
 // each event it handles as a line; the test talks to it as clients do, or worse.
-#include "SvcTestSupport.h"
+#include "svcTestSupport.h"
 
 #include "plat/yxServiceHost.h"
 #include "plat/yxSvcWire.h"

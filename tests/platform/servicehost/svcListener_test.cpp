@@ -1,6 +1,6 @@
 // Creating the listener: socket activation, binding, stale and foreign files at the path,
 // and the cases where no listener can be had (the service then exits 1).
-#include "SvcTestSupport.h"
+#include "svcTestSupport.h"
 
 #include "plat/yxServiceHost.h"
 
