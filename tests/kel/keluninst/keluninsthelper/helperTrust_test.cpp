@@ -328,6 +328,7 @@ TEST_F(HelperTrust, HandStartedHelperStartsTheUninstallerClean)
         "umask=0022",
         "cwd=/",
         "fds=0,1,2",
+        "fd0=/dev/null",
         "sigblk=0000000000000000",
         "sigign=0000000000000000",
         "session=own",
