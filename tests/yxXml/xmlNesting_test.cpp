@@ -94,6 +94,14 @@ TEST(XmlNesting, TextWhereTheParserCouldBeMisreadIsRefused)
     for (const auto& c : cases) {
         EXPECT_FALSE(yxfXmlNestingWithin(c.text, 64)) << c.what;
     }
+    // Plain text is passed over several bytes at a time: a byte that matters is still found at
+    // every offset, the text's last few bytes included.
+    for (size_t pad = 0; pad < 24; ++pad) {
+        const std::string ascii(pad, 'y');
+        EXPECT_FALSE(yxfXmlNestingWithin("<a x=\"" + ascii + "\xC3\"><b/></a>", 64)) << pad;
+        EXPECT_FALSE(yxfXmlNestingWithin("<a/><!--" + ascii + "\xEF\xBF\xBE", 64)) << pad;
+        EXPECT_TRUE(yxfXmlNestingWithin("<a x=\"" + ascii + "\xC3\xA9\"><b/></a>", 64)) << pad;
+    }
 }
 
 TEST(XmlNesting, DeepTextIsRefusedWithoutParsing)

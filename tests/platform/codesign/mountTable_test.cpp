@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -73,6 +74,28 @@ TEST(MountTable, LinesAreWholeAcrossChunksAndCutPastTheBound)
         ASSERT_TRUE(reader.Rewind());
     }
     close(fd);
+}
+
+TEST(MountTable, LinesAreWholeAcrossShortReads)
+{
+    // Each read of a packet socket hands out one packet: reads that stop anywhere in a line,
+    // as a kernel may hand a table out.
+    const std::string text =
+        "21 27 0:20 / /proc rw - proc proc rw\n22 27 0:21 / /sys rw - sysfs sysfs rw\nlast";
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+    for (std::size_t at = 0; at < text.size(); at += 7) {
+        const std::string piece = text.substr(at, 7);
+        ASSERT_EQ(write(ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    }
+    close(ends[1]);
+    yxcMountTableReader reader(ends[0]);
+    const std::vector<Read> got = ReadAll(reader);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].line, "21 27 0:20 / /proc rw - proc proc rw");
+    EXPECT_EQ(got[1].line, "22 27 0:21 / /sys rw - sysfs sysfs rw");
+    EXPECT_EQ(got[2].line, "last");
+    close(ends[0]);
 }
 
 TEST(MountTable, FieldsOfALine)

@@ -1,5 +1,6 @@
 #include "yxXml/yxfXmlNesting.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace yx {
@@ -7,20 +8,45 @@ namespace cmn {
 
 namespace {
 
+// What the parser makes of each byte, looked up once per byte: the scan goes through every
+// byte of the text, most of them in names and the indentation between tags.
+enum : uint8_t {
+    kSpace = 1,
+    kAlpha = 2,
+    kNameByte = 4, // may follow a name's first byte
+};
+
+struct ByteClasses {
+    uint8_t of[256] = {};
+    constexpr ByteClasses()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+            // The parser takes every byte from 127 up as a letter.
+            const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 127;
+            const bool alphaNum = alpha || (c >= '0' && c <= '9');
+            const bool nameByte = alphaNum || c == '_' || c == '-' || c == '.' || c == ':';
+            of[c] = static_cast<uint8_t>((space ? kSpace : 0) | (alpha ? kAlpha : 0) |
+                                         (nameByte ? kNameByte : 0));
+        }
+    }
+};
+
+constexpr ByteClasses kClasses;
+
 bool IsSpace(unsigned char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return (kClasses.of[c] & kSpace) != 0;
 }
 
-// The parser takes every byte from 127 up as a letter.
 bool IsAlpha(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 127;
+    return (kClasses.of[c] & kAlpha) != 0;
 }
 
-bool IsAlphaNum(unsigned char c)
+bool IsNameByte(unsigned char c)
 {
-    return IsAlpha(c) || (c >= '0' && c <= '9');
+    return (kClasses.of[c] & kNameByte) != 0;
 }
 
 bool IsHexDigit(unsigned char c)
@@ -40,6 +66,14 @@ size_t TrailOf(unsigned char c)
 }
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Whether any of the eight bytes at q is 0x80 or above.
+bool HasHighByte(const unsigned char* q)
+{
+    uint64_t word;
+    std::memcpy(&word, q, sizeof word);
+    return (word & 0x8080808080808080u) != 0;
+}
 
 // The parser's UTF-8 reading skips these three sequences as white space wherever it skips
 // white space; its legacy reading takes them as letters.
@@ -86,8 +120,7 @@ private:
         if (m_p >= m_end || !(IsAlpha(*m_p) || *m_p == '_')) {
             return false;
         }
-        while (m_p < m_end &&
-               (IsAlphaNum(*m_p) || *m_p == '_' || *m_p == '-' || *m_p == '.' || *m_p == ':')) {
+        while (m_p < m_end && IsNameByte(*m_p)) {
             ++m_p;
         }
         return true;
@@ -121,22 +154,29 @@ private:
         return true;
     }
 
-    // Text up to and past endTag; false where the parser fails (also when nothing follows).
-    bool ReadText(const char* endTag)
+    // Text up to and past the byte end; false where the parser fails (also when nothing
+    // follows). Most text holds no reference, so the two bytes that matter are found with
+    // memchr rather than looked at one by one.
+    bool ReadText(unsigned char end)
     {
-        while (m_p < m_end && !At(endTag)) {
-            if (*m_p == '&') {
-                if (!SkipReference()) {
-                    return false;
-                }
-            } else {
-                ++m_p;
+        while (m_p < m_end) {
+            const size_t left = static_cast<size_t>(m_end - m_p);
+            const auto* stop = static_cast<const unsigned char*>(std::memchr(m_p, end, left));
+            const size_t upTo = stop != nullptr ? static_cast<size_t>(stop - m_p) : left;
+            const auto* amp = static_cast<const unsigned char*>(std::memchr(m_p, '&', upTo));
+            if (amp == nullptr) {
+                m_p += upTo;
+                break;
+            }
+            m_p = amp;
+            if (!SkipReference()) {
+                return false;
             }
         }
         if (m_p >= m_end) {
             return false;
         }
-        m_p += std::strlen(endTag);
+        ++m_p;
         return m_p < m_end;
     }
 
@@ -167,7 +207,7 @@ private:
             return false;
         }
         if (*m_p == '"' || *m_p == '\'') {
-            const char quote[2] = {static_cast<char>(*m_p), '\0'};
+            const unsigned char quote = *m_p;
             ++m_p;
             return ReadText(quote);
         }
@@ -261,6 +301,13 @@ bool Scanner::Run()
         m_p += 3;
     }
     for (const unsigned char* q = m_p; q < m_end; ++q) {
+        // Plain ASCII, eight bytes at a time: neither rule below concerns it.
+        while (m_end - q >= 8 && !HasHighByte(q)) {
+            q += 8;
+        }
+        if (q == m_end) {
+            break;
+        }
         for (size_t i = 1; i <= TrailOf(*q); ++i) {
             if (q + i < m_end && q[i] < 0x80) {
                 return false;
@@ -279,10 +326,20 @@ bool Scanner::Run()
                 return true; // the parser stops reading the document here, without an error
             }
             // Text, which the parser reads up to and past the '<', then steps back.
-            if (!ReadText("<")) {
+            if (!ReadText('<')) {
                 return false;
             }
             --m_p;
+        } else if (m_p + 1 < m_end && (IsAlpha(m_p[1]) || m_p[1] == '_')) {
+            // The commonest case first; none of the markups below starts with such a byte.
+            if (depth + 1 > m_limit) {
+                return false;
+            }
+            bool opened = false;
+            if (!StartTag(opened)) {
+                return false;
+            }
+            depth += opened ? 1 : 0;
         } else if (depth > 0 && At("</")) {
             if (!EndTag()) {
                 return false;
@@ -298,19 +355,8 @@ bool Scanner::Run()
         } else if (At("<![CDATA[")) {
             m_p += 9;
             SkipPast("]]>");
-        } else if (At("<!")) {
-            SkipPast(">");
-        } else if (m_p + 1 < m_end && (IsAlpha(m_p[1]) || m_p[1] == '_')) {
-            if (depth + 1 > m_limit) {
-                return false;
-            }
-            bool opened = false;
-            if (!StartTag(opened)) {
-                return false;
-            }
-            depth += opened ? 1 : 0;
         } else {
-            SkipPast(">");
+            SkipPast(">"); // "<!" markup, and anything else the parser takes as unknown
         }
         SkipSpace();
     }

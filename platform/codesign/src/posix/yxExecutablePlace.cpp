@@ -324,7 +324,7 @@ bool yxfFileIdentity(int fd, yxsFileIdentity& out)
     return true;
 }
 
-yxeSignStatus yxfCheckExecutablePlace(pid_t pid, int& pathFd)
+yxeSignStatus yxfCheckExecutablePlace(pid_t pid, int& pathFd, yxsFileIdentity& identity)
 {
     pathFd = -1;
     bool sameNamespace = false;
@@ -356,6 +356,7 @@ yxeSignStatus yxfCheckExecutablePlace(pid_t pid, int& pathFd)
         return yxeSignStatus::UnsafeLocation;
     }
     pathFd = fd;
+    identity = id;
     return yxeSignStatus::Ok;
 }
 

@@ -70,9 +70,10 @@ struct yxsFileIdentity {
 bool yxfFileIdentity(int fd, yxsFileIdentity& out);
 
 // Opens /proc/<pid>/exe O_PATH into pathFd (the caller closes it) and decides whether it may be
-// read. Ok: it may; UnsafeLocation: refused for one of the reasons above; ProcessGone or NoFile
-// when the process or its executable cannot be looked at (pathFd stays -1).
-yxeSignStatus yxfCheckExecutablePlace(pid_t pid, int& pathFd);
+// read. Ok: it may, and identity is the file's; UnsafeLocation: refused for one of the reasons
+// above; ProcessGone or NoFile when the process or its executable cannot be looked at (pathFd
+// stays -1).
+yxeSignStatus yxfCheckExecutablePlace(pid_t pid, int& pathFd, yxsFileIdentity& identity);
 
 } // namespace plat
 } // namespace yx

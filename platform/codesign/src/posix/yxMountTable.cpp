@@ -1,7 +1,5 @@
 #include "yxMountTable.h"
 
-#include "plat/yxFdIo.h"
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,14 +22,19 @@ bool yxcMountTableReader::Next(std::string_view& line, bool& cut)
                 line = m_Line;
                 return true;
             }
-            std::size_t got = 0;
-            if (!yxfReadAtMost(m_Fd, m_Chunk, sizeof(m_Chunk), got)) {
+            // One read at a time, not a full chunk: the line looked for is most often in the
+            // first one the kernel hands out, and filling the chunk would cost another read.
+            ssize_t got;
+            do {
+                got = read(m_Fd, m_Chunk, sizeof(m_Chunk));
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) {
                 m_Failed = true;
                 return false;
             }
             m_At = 0;
-            m_Have = got;
-            m_End = got < sizeof(m_Chunk);
+            m_Have = static_cast<std::size_t>(got);
+            m_End = got == 0;
             continue;
         }
         const char* from = m_Chunk + m_At;

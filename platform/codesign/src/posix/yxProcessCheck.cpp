@@ -77,16 +77,15 @@ bool IsAlive(pid_t pid, int pidfd)
     return kill(pid, 0) == 0 || errno == EPERM;
 }
 
-// Whether /proc/<pid>/exe still names the file fd holds, compared by mount and inode as the
-// kernel records them: a stat would ask the file system, which may be one nobody should ask.
-bool StillRuns(pid_t pid, int fd)
+// Whether /proc/<pid>/exe still names the file that was checked, compared by mount and inode as
+// the kernel records them: a stat would ask the file system, which may be one nobody should ask.
+bool StillRuns(pid_t pid, const yxsFileIdentity& checked)
 {
     char path[64];
     std::snprintf(path, sizeof(path), "/proc/%d/exe", static_cast<int>(pid));
     yxcFd now(open(path, O_PATH | O_CLOEXEC));
-    yxsFileIdentity was;
     yxsFileIdentity is;
-    return now.Get() >= 0 && yxfFileIdentity(fd, was) && yxfFileIdentity(now.Get(), is) && was == is;
+    return now.Get() >= 0 && yxfFileIdentity(now.Get(), is) && is == checked;
 }
 
 } // namespace
@@ -110,13 +109,15 @@ yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requireme
     }
 
     int placed = -1;
-    const yxeSignStatus where = yxfCheckExecutablePlace(pid, placed);
+    yxsFileIdentity checked;
+    const yxeSignStatus where = yxfCheckExecutablePlace(pid, placed, checked);
     yxcFd exePath(placed);
     if (where != yxeSignStatus::Ok) {
         return where == yxeSignStatus::UnsafeLocation || IsAlive(pid, pidfd) ? where
                                                                              : yxeSignStatus::ProcessGone;
     }
-    // Reopening the placed descriptor opens that very file, whatever the process has run since.
+    // Reopening the placed descriptor opens that very file (the same mount and inode, so the
+    // identity read when it was placed is the checked file's), whatever the process has run since.
     char reopen[64];
     std::snprintf(reopen, sizeof(reopen), "/proc/self/fd/%d", exePath.Get());
     yxcFd exe(open(reopen, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -133,7 +134,7 @@ yxeSignStatus yxfCheckProcess(pid_t pid, int pidfd, const std::string& requireme
     if (status != yxeSignStatus::Ok) {
         return status;
     }
-    if (!IsAlive(pid, pidfd) || !StillRuns(pid, exe.Get())) {
+    if (!IsAlive(pid, pidfd) || !StillRuns(pid, checked)) {
         return yxeSignStatus::ProcessGone;
     }
     return yxeSignStatus::Ok;
