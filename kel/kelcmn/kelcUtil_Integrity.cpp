@@ -4,6 +4,7 @@
 #include "kelDefine.h"
 #include "kelcInfoFile.h"
 #include "kelcInfoWalk.h"
+#include "plat/yxFdIo.h"
 
 #include <string>
 
@@ -61,8 +62,8 @@ bool kelcUtil::CheckOpenFileIntegrity(const yxString& path, int fd, const yxStri
         return _kelfTraceStop(trace, keleIntegrityStage::Locate, "the file is not open");
     }
     kelsINFO_DOCUMENT doc;
-    // The descriptor's own link reaches the open file, not whatever path names now.
-    const yxString held = "/proc/self/fd/" + std::to_string(fd);
+    // The open file, not whatever the path names now.
+    const yxString held = yx::plat::yxfHeldFilePath(fd);
     return InfoFile().OpenFor(path, doc, trace) &&
            FindVouchingNode(doc, program, keleEntryMatch::Contains, held, trace);
 }

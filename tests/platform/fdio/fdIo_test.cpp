@@ -224,3 +224,32 @@ TEST(FdWrite, AllOfItOrFalse)
     sigaction(SIGPIPE, &saved, nullptr);
     EXPECT_TRUE(yx::plat::yxfWriteAll(p.out.Get(), data.data(), 0)) << "nothing to write is written";
 }
+
+TEST(FdHeldPath, ReachesTheOpenFileAfterItsNameIsTakenOrGone)
+{
+    char name[] = "/tmp/yxheld-XXXXXX";
+    const int made = mkstemp(name);
+    ASSERT_GE(made, 0);
+    ASSERT_TRUE(yx::plat::yxfWriteAll(made, "first", 5));
+    close(made);
+    yx::plat::yxcFd held(open(name, O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held.IsOpen());
+
+    const auto readThrough = [&] {
+        yx::plat::yxcFd again(open(yx::plat::yxfHeldFilePath(held.Get()).c_str(), O_RDONLY | O_CLOEXEC));
+        char text[16] = {};
+        size_t got = 0;
+        return again.IsOpen() && yx::plat::yxfReadAtMost(again.Get(), text, sizeof text, got)
+                   ? std::string(text, got)
+                   : std::string("(unreadable)");
+    };
+    // Another file renamed over the name: the path still reaches the first one.
+    const std::string other = std::string(name) + ".other";
+    yx::plat::yxcFd second(open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    ASSERT_TRUE(second.IsOpen());
+    ASSERT_TRUE(yx::plat::yxfWriteAll(second.Get(), "second", 6));
+    ASSERT_EQ(rename(other.c_str(), name), 0);
+    EXPECT_EQ(readThrough(), "first");
+    ASSERT_EQ(unlink(name), 0);
+    EXPECT_EQ(readThrough(), "first");
+}

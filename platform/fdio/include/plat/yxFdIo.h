@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace yx {
 namespace plat {
@@ -47,6 +48,9 @@ bool yxfReadExactly(int fd, void* to, size_t n);
 bool yxfPreadExactly(int fd, void* to, size_t n, uint64_t offset);
 // All n bytes; false on an error (or a write that accepts nothing).
 bool yxfWriteAll(int fd, const void* from, size_t n);
+// A path that reaches the file open on fd, whatever its name is now or whether it still has one,
+// for code that can only take a path. Opened again, it opens that same file.
+std::string yxfHeldFilePath(int fd);
 
 } // namespace plat
 } // namespace yx

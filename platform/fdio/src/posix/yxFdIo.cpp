@@ -102,5 +102,10 @@ bool yxfWriteAll(int fd, const void* from, size_t n)
     return Transfer(n, done, [&](size_t at) { return ::write(fd, p + at, n - at); }) && done == n;
 }
 
+std::string yxfHeldFilePath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 } // namespace plat
 } // namespace yx
