@@ -24,15 +24,19 @@ for page in "$@"; do
   name=$(basename "$page")          # e.g. <prefix>kelinfo.yxc.5
   title=${name%.*}
   err=$(mktemp)
-  text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>"$err")
+  # Every warning but groff's "cannot adjust line" (its break category, on by default since
+  # groff 1.23): a filled line that holds a long path cannot be spread to both margins, which
+  # says nothing of the page's markup.
+  text=$(MANWIDTH=80 LC_ALL=C.UTF-8 MANROFFOPT=-Wbreak man --warnings -l "$page" 2>"$err")
   status=$?
   if [ $status -ne 0 ] || [ -s "$err" ]; then
     echo "$name: man -l failed (status $status): $(head -c 2000 "$err")"
     failed=1
   fi
   rm -f "$err"
-  # The NAME section's first line: "title - what it is" (roff may mark the hyphen or break it).
-  first=$(printf '%s\n' "$text" | sed -n '/^NAME$/{n;p;q}' | sed 's/^ *//')
+  # The NAME section's first line: "title - what it is" (roff may mark the hyphen or break it,
+  # and spread the words of a line that continues).
+  first=$(printf '%s\n' "$text" | sed -n '/^NAME$/{n;p;q}' | sed 's/^ *//' | tr -s ' ')
   case "$first" in
     "$title - "*|"$title \\- "*) ;;
     *) echo "$name: the NAME line is '$first'"; failed=1 ;;
